@@ -1,0 +1,49 @@
+// Accepts clients and runs each connection on its own thread until Stop.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "connection.h"
+#include "engine.h"
+#include "listener.h"
+#include "trace.h"
+
+namespace standin::server {
+
+class Server {
+ public:
+  Server(Engine& engine, Listener& listener, Trace& trace)
+      : engine_(engine), listener_(listener), trace_(trace) {}
+  // Stops first if still running.
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Accepts clients until Stop; returns then.
+  void Run();
+  // From another thread: stops accepting, ends every connection and waits
+  // for their threads.
+  void Stop();
+
+ private:
+  struct Running {
+    std::unique_ptr<Connection> connection;
+    std::thread thread;
+    bool finished = false;  // guarded by Server::mutex_
+  };
+
+  // Joins the threads of connections that have ended.
+  void Reap();
+
+  Engine& engine_;
+  Listener& listener_;
+  Trace& trace_;
+  std::mutex mutex_;
+  std::list<Running> running_;
+  bool stopping_ = false;
+};
+
+}  // namespace standin::server
