@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -252,6 +255,43 @@ TEST_F(SetBasedRequestsTest, AsManyOverAThousandLocationsAsOverTen) {
   const std::vector<std::string> large = RequestsOver(1000);
   EXPECT_EQ(small.size(), large.size());
   for (const std::string& request : large) std::cout << request.substr(0, 200) << "\n";
+}
+
+// Runs an action once, at the first container the pass reaches: by then the
+// pass has read everything it decides from and writes nothing yet.
+class FirstContainerView : public RecordingView {
+ public:
+  explicit FirstContainerView(std::function<void()> AAction) : FAction(std::move(AAction)) {}
+  void SetWhatHappenCaption(const std::string& ACaption) override {
+    RecordingView::SetWhatHappenCaption(ACaption);
+    if (FAction) std::exchange(FAction, nullptr)();
+  }
+
+ private:
+  std::function<void()> FAction;
+};
+
+class SetBasedLockingTest : public SetBasedFixture, public ::testing::Test {};
+
+// The pass reads in a serializable transaction that it holds while it
+// decides, logs and shows progress: a booking writer waits for all of it.
+TEST_F(SetBasedLockingTest, ABookingWriterWaitsUntilThePassCommits) {
+  Load({.locations = 100, .seed = 41});
+  RestoreComponents();
+  standin_test::OdbcTestConnection booking(FServer.port(), {"sa", "", "JAIL"});
+  std::future<void> write;
+  bool waitedWhileDeciding = false;
+  FirstContainerView view([&] {
+    write = std::async(std::launch::async,
+                       [&] { booking.Exec("UPDATE WARDERLY SET NAMERELEAS = NAMERELEAS"); });
+    waitedWhileDeciding =
+        write.wait_for(std::chrono::milliseconds(400)) == std::future_status::timeout;
+  });
+  RunSetBasedPass(view);
+  ASSERT_THAT(view.Messages(), ElementsAre(kDone));
+  ASSERT_TRUE(write.valid());
+  write.get();
+  EXPECT_TRUE(waitedWhileDeciding) << "the booking writer went ahead while the pass decided";
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ bool IsAcceptedOption(const std::string& option) {
                                              "XACT_ABORT",
                                              "DATEFIRST",
                                              "ROWCOUNT",
-                                             "DEADLOCK_PRIORITY",
                                              "NO_BROWSETABLE",
                                              "FMTONLY",
                                              "STATISTICS",
@@ -53,12 +52,36 @@ bool IsAcceptedOption(const std::string& option) {
                                              "NOEXEC",
                                              "PARSEONLY",
                                              "OFFSETS",
-                                             "TRANSACTION",
                                              "CONTEXT_INFO"};
   for (const char* o : kOptions)
     if (option == o) return true;
   return false;
 }
+
+// Passes a procedure's results on and keeps its return status for
+// EXEC @status = procedure.
+class StatusCapture : public ResultSink {
+ public:
+  explicit StatusCapture(ResultSink& inner) : inner_(inner) {}
+  std::int32_t status() const { return status_; }
+
+  void Columns(const std::vector<Column>& columns) override { inner_.Columns(columns); }
+  void Row(const std::vector<Value>& values) override { inner_.Row(values); }
+  void Done(const StatementDone& done) override { inner_.Done(done); }
+  void Message(const ServerMessage& message) override { inner_.Message(message); }
+  void DatabaseChanged(const std::string& old_name, const std::string& new_name) override {
+    inner_.DatabaseChanged(old_name, new_name);
+  }
+  void ReturnStatus(std::int32_t status) override {
+    status_ = status;
+    inner_.ReturnStatus(status);
+  }
+  void ReturnValue(const Param& param) override { inner_.ReturnValue(param); }
+
+ private:
+  ResultSink& inner_;
+  std::int32_t status_ = 0;
+};
 
 // Statements whose terminating errors SQL Server follows with 3621: those
 // that change data, which it undoes; a failed query has nothing to undo.
@@ -89,6 +112,7 @@ void SessionImpl::Request(ResultSink& sink, const std::function<void()>& run) {
   } catch (const SessionKilled&) {
     // The connection is being closed: nobody reads the rest.
   }
+  EndStatementLocks();
   std::lock_guard lock(cancel_mutex_);
   running_ = false;
   cancel_ = false;
@@ -103,6 +127,7 @@ void SessionImpl::Rpc(std::string_view procedure, std::vector<Param> params, Res
     try {
       CallProcedure(std::string(procedure), std::move(params), sink);
     } catch (const SqlError& e) {
+      if (deadlock_victim_) RollBackVictim();
       ReportError(e, 1, sink);
       sink.Done(StatementDone{false, 0, true, false});
     } catch (const std::exception& e) {
@@ -144,10 +169,16 @@ std::vector<Param> SessionImpl::RunBatch(std::string_view sql, std::vector<Param
 bool SessionImpl::RunStatements(const std::vector<Statement>& statements, ResultSink& sink) {
   for (const Statement& s : statements) {
     CheckCancel();
+    // Ends the statement's locks however it ends (a cancel unwinds through here too).
+    struct StatementLocks {
+      SessionImpl& session;
+      ~StatementLocks() { session.EndStatementLocks(); }
+    } statement_locks{*this};
     try {
       RunStatement(s, sink);
       last_error_ = 0;
     } catch (const SqlError& e) {
+      if (deadlock_victim_) RollBackVictim();
       ReportError(e, s.line, sink);
       if (e.terminates_statement() && ChangesData(s))
         ReportError(StatementTerminated(), s.line, sink);
@@ -295,6 +326,10 @@ void SessionImpl::Set(const SetStmt& s, ResultSink& sink) {
       functions_.date_order = *order;
     } else if (option == "IDENTITY_INSERT") {
       SetIdentityInsert(s.table, on);
+    } else if (option == "TRANSACTION") {
+      SetIsolationLevel(UpperCase(s.value));
+    } else if (option == "DEADLOCK_PRIORITY") {
+      SetDeadlockPriority(s);
     } else if (option == "LANGUAGE") {
       language_ = s.value;
       functions_.date_order = DateOrder::Mdy;
@@ -452,18 +487,28 @@ void SessionImpl::Transaction(const TransactionStmt& s, ResultSink& sink) {
   try {
     switch (s.kind) {
       case TransactionStmt::Begin:
-        if (trancount_ == 0) db_.Exec("BEGIN");
+        if (trancount_ == 0) {
+          snapshot_commits_ = engine_.Commits();
+          db_.Exec("BEGIN");
+        }
         ++trancount_;
         break;
       case TransactionStmt::Commit:
         if (trancount_ == 0) throw CommitWithoutBegin();
-        if (trancount_ == 1) db_.Exec("COMMIT");
-        --trancount_;
+        if (trancount_ == 1) {
+          db_.Exec("COMMIT");
+          if (wrote_in_transaction_) engine_.Committed();
+          trancount_ = 0;
+          EndTransactionLocks();
+        } else {
+          --trancount_;
+        }
         break;
       case TransactionStmt::Rollback:
         if (trancount_ == 0) throw RollbackWithoutBegin();
         trancount_ = 0;
         db_.Exec("ROLLBACK");
+        EndTransactionLocks();
         break;
     }
   } catch (const SqliteFailure& f) {
@@ -498,8 +543,18 @@ void SessionImpl::Exec(const ExecStmt& s, ResultSink& sink) {
     for (std::size_t i = 0; i < params.size(); ++i)
       params[i].value = FromStorage(rows.at(0).at(i), types[i]);
   }
-  std::string name = s.procedure.object;
-  CallProcedure(name, std::move(params), sink);
+  Param* status = nullptr;
+  if (!s.status_variable.empty()) {
+    for (Param& p : variables_)
+      if (CompareCi(p.name, s.status_variable) == 0 && p.name.size() == s.status_variable.size())
+        status = &p;
+    if (!status) throw UndeclaredVariable(s.status_variable);
+  }
+  StatusCapture capture(sink);
+  CallProcedure(s.procedure.object, std::move(params), capture);
+  if (status)
+    status->value = Convert(Value{std::int64_t{capture.status()}}, MakeType(TypeId::Int),
+                            status->type, ConvertMode::Assign, functions_.date_order);
   sink.Done(StatementDone{});
 }
 
@@ -512,7 +567,12 @@ void SessionImpl::Rethrow(const SqliteFailure& failure) {
   int primary = failure.code() & 0xff;
   if (killed_) throw SessionKilled{};
   if (cancel_ && (primary == SQLITE_INTERRUPT || primary == SQLITE_BUSY)) throw RequestCancelled{};
-  if (failure.code() == SQLITE_BUSY_SNAPSHOT) throw Deadlock(spid_);
+  // The transaction read data another session has changed since: it cannot
+  // write on top of it, and ends as a deadlock victim would.
+  if (failure.code() == SQLITE_BUSY_SNAPSHOT) {
+    deadlock_victim_ = true;
+    throw Deadlock(spid_);
+  }
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw LockTimeout();
   throw BatchAbort(
       Msg(50000, 16, 1,

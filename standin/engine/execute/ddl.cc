@@ -122,6 +122,7 @@ void SessionImpl::CreateTable(const CreateTableStmt& s) {
   if (!key.empty()) sql += ", PRIMARY KEY (" + column_list(key) + ")";
   sql += ")";
 
+  WillWrite(table);
   WriteScope write(*this, {schema});
   if (catalog::Find(db_.get(), schema, db.name, table.stored_name) ||
       (local && local_temp_.count(UpperCase(name))))
@@ -148,6 +149,7 @@ void SessionImpl::CreateTable(const CreateTableStmt& s) {
 
 void SessionImpl::AddColumns(const AlterTableStmt& s, ResultSink& sink) {
   TableInfo table = Table(s.table);
+  WillWrite(table);
   WriteScope write(*this, {table.schema});
   for (const ColumnDef& c : s.added) {
     if (table.FindColumn(c.name) >= 0) throw DuplicateColumn(c.name, table.name);
@@ -207,6 +209,7 @@ void SessionImpl::DropTable(const DropTableStmt& s, ResultSink& sink) {
       if (s.if_exists) continue;
       throw CannotDropTable(name.Written());
     }
+    WillWrite(*table);
     WriteScope write(*this, {table->schema});
     try {
       db_.Exec("DROP TABLE " + table->SqliteName());
@@ -230,6 +233,7 @@ void SessionImpl::CreateIndex(const CreateIndexStmt& s, ResultSink& sink) {
     if (CompareCi(index.name, s.name) == 0) throw IndexExists(s.name, table.name);
   std::string cols;
   for (const std::string& c : s.columns) cols += (cols.empty() ? "" : ", ") + QuoteName(c);
+  WillWrite(table);
   WriteScope write(*this, {table.schema});
   try {
     db_.Exec(std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX " +
@@ -258,6 +262,7 @@ void SessionImpl::DropIndex(const DropIndexStmt& s, ResultSink& sink) {
     throw StatementOnly(Msg(3701, 11, 7,
                             "Cannot drop the index '" + s.table.Written() + "." + s.name +
                                 "', because it does not exist or you do not have permission."));
+  WillWrite(*table);
   WriteScope write(*this, {table->schema});
   try {
     db_.Exec("DROP INDEX " + QuoteName(table->schema) + "." +
@@ -289,10 +294,36 @@ void SessionImpl::DropDeferredTempTables(int wait_ms) {
     int saved;
     ~RestoreTimeout() { timeout = saved; }
   } restore{lock_timeout_ms_, lock_timeout_ms_};
-  lock_timeout_ms_ = wait_ms;
+  // The locks on the tables go as soon as the attempt ends: holding one
+  // would keep the table visible to this session.
+  struct ReleaseTables {
+    SessionImpl& session;
+    std::vector<std::string> resources;
+    ~ReleaseTables() {
+      for (const std::string& r : resources)
+        session.engine_.locks().Release(session.lock_owner_, r, LockDuration::Statement);
+    }
+  } locked{*this, {}};
   try {
+    // A table another session still has locked stays until it lets go.
+    std::vector<EngineImpl::TempTable> free;
+    for (const EngineImpl::TempTable& table : pending) {
+      TableInfo info;
+      info.schema = schema;
+      info.stored_name = table.first;
+      try {
+        lock_timeout_ms_ = 0;
+        Lock(TableResource(info), LockMode::Exclusive, LockDuration::Statement);
+        locked.resources.push_back(TableResource(info));
+        free.push_back(table);
+      } catch (const SqlError&) {
+        // In use: it stays deferred.
+      }
+    }
+    if (free.empty()) return;
+    lock_timeout_ms_ = wait_ms;
     WriteScope write(*this, {schema});
-    for (const auto& [stored, owner] : pending) {
+    for (const auto& [stored, owner] : free) {
       // Gone already, or the name taken again by a newer table: not ours to drop.
       std::optional<TableInfo> table = catalog::Find(db_.get(), schema, "tempdb", stored);
       if (!table || table->owner != owner) continue;
@@ -300,7 +331,7 @@ void SessionImpl::DropDeferredTempTables(int wait_ms) {
       catalog::Remove(db_.get(), schema, table->stored_name);
     }
     write.Commit();
-    engine_.Dropped(pending);
+    engine_.Dropped(free);
   } catch (const SqlError&) {
     // Another session holds tempdb: the tables stay deferred for the next try.
   } catch (const SqliteFailure&) {

@@ -51,6 +51,7 @@ bool SameColumns(std::vector<std::string> a, std::vector<std::string> b) {
 }  // namespace
 
 std::unique_ptr<SqliteStatement> SessionImpl::Compile(const std::string& sql) {
+  TakeLocks();
   try {
     return std::make_unique<SqliteStatement>(db_.get(), sql);
   } catch (const SqliteFailure& f) {
@@ -159,6 +160,7 @@ void SessionImpl::DuplicateKey(const TableInfo& table, const std::string& messag
 
 void SessionImpl::Insert(const InsertStmt& s, ResultSink& sink) {
   TableInfo table = Table(s.table);
+  WillWrite(table);
   const bool explicit_identity = identity_insert_ == table.schema + "." + table.stored_name;
   int identity = -1;
   for (std::size_t i = 0; i < table.columns.size(); ++i)
@@ -354,6 +356,7 @@ void SessionImpl::Update(const UpdateStmt& s, ResultSink& sink) {
   TableInfo table;
   std::string from;
   std::string target = TargetFrom(s.table, s.from, t, scope, table, from);
+  WillWrite(table);
   std::vector<int> targets;
   std::vector<SqlType> types;
   std::string select = "SELECT " + target + ".rowid";
@@ -420,6 +423,7 @@ void SessionImpl::Delete(const DeleteStmt& s, ResultSink& sink) {
   TableInfo table;
   std::string from;
   std::string target = TargetFrom(s.table, s.from, t, scope, table, from);
+  WillWrite(table);
   std::string sql = "DELETE FROM " + table.SqliteName() + " WHERE rowid IN (SELECT " + target +
                     ".rowid FROM " + from;
   if (s.where) sql += " WHERE " + t.Condition(*s.where, scope);

@@ -1,6 +1,7 @@
 // The engine's shared state: where databases live and which sessions run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "execute/lock_manager.h"
 #include "storage/sql_functions.h"
 #include "storage/sqlite_db.h"
 
@@ -40,6 +42,12 @@ class EngineImpl {
   void DropDatabase(const std::string& name);
   std::vector<std::string> DatabaseNames();
 
+  LockManager& locks() { return locks_; }
+  // Counts commits that changed data: a session whose read snapshot is older
+  // than the last one starts a fresh one before its next statement.
+  std::uint64_t Commits() const { return commits_; }
+  void Committed() { ++commits_; }
+
   // Checks a login's name and password; throws 18456 when they do not match.
   void CheckLogin(const LoginRequest& login) const;
 
@@ -66,6 +74,8 @@ class EngineImpl {
   void Prepare(const std::filesystem::path& path);
 
   EngineOptions options_;
+  LockManager locks_;
+  std::atomic<std::uint64_t> commits_{0};
   std::mutex mutex_;
   std::map<std::int32_t, SessionImpl*> sessions_;
   std::int64_t next_session_id_ = 1;

@@ -40,6 +40,7 @@ SessionImpl::SessionImpl(EngineImpl& engine, const LoginRequest& login,
   Attach(*engine_.FindDatabase("tempdb"));
   Attach(database_);
   spid_ = engine_.Register(this);
+  lock_owner_.spid = spid_;
 }
 
 SessionImpl::~SessionImpl() {
@@ -54,11 +55,13 @@ SessionImpl::~SessionImpl() {
       // SQLite has already rolled the transaction back.
     }
   }
+  engine_.locks().ReleaseAll(lock_owner_, LockDuration::Session);
   try {
     DropOwnTempTables();
   } catch (...) {
     // Unreadable catalog: the temp tables go with the next engine run's tempdb.
   }
+  engine_.locks().ReleaseAll(lock_owner_, LockDuration::Session);
 }
 
 std::string SessionImpl::Database() const {
@@ -71,6 +74,7 @@ void SessionImpl::Interrupt() {
   if (!running_) return;
   cancel_ = true;
   sqlite3_interrupt(db_.get());
+  engine_.locks().WakeAll();
 }
 
 void SessionImpl::SetKillHandler(std::function<void()> handler) {
@@ -82,6 +86,7 @@ std::function<void()> SessionImpl::Kill() {
   std::lock_guard lock(cancel_mutex_);
   if (killed_.exchange(true)) return nullptr;
   sqlite3_interrupt(db_.get());
+  engine_.locks().WakeAll();
   std::function<void()> handler = std::move(kill_handler_);
   kill_handler_ = nullptr;
   return handler;
@@ -178,9 +183,11 @@ std::optional<TableInfo> SessionImpl::FindTable(const ObjectName& name) {
   } catch (const SqliteFailure& f) {
     Rethrow(f);
   }
-  // A global one whose session has ended is no one's to use any more.
+  // A global one whose session has ended is gone for every session but one
+  // still holding a lock on it, which may go on using it until it lets go.
   if (table && object.rfind("##", 0) == 0 &&
-      engine_.IsDeferredDrop(table->stored_name, table->owner))
+      engine_.IsDeferredDrop(table->stored_name, table->owner) &&
+      !engine_.locks().Holds(lock_owner_, TableResource(*table)))
     return std::nullopt;
   if (table) table->name = object[0] == '#' && object.rfind("##", 0) != 0 ? object : table->name;
   return table;
@@ -251,7 +258,16 @@ std::optional<Param> SessionImpl::SessionFunction(const std::string& f) {
 }
 
 WriteScope::WriteScope(SessionImpl& session, const std::vector<std::string>& schemas)
-    : session_(session), nested_(session.trancount_ > 0) {
+    : session_(session),
+      nested_(session.trancount_ > 0),
+      changes_before_(sqlite3_total_changes64(session.db_.get())) {
+  session_.TakeLocks();
+  for (const std::string& schema : schemas) {
+    session_.LockDatabaseWrite(schema);
+    schemas_.push_back(schema);
+  }
+  // Other sessions may have committed while this one waited for the file.
+  session_.RefreshSnapshot();
   try {
     session_.db_.Exec(nested_ ? "SAVEPOINT standin_statement" : "BEGIN");
   } catch (const SqliteFailure& f) {
@@ -265,6 +281,15 @@ WriteScope::WriteScope(SessionImpl& session, const std::vector<std::string>& sch
     Rollback();
     session_.Rethrow(f);
   }
+  if (nested_) session_.wrote_in_transaction_ = true;
+}
+
+void WriteScope::ReleaseFiles() {
+  // Outside a transaction the file is free once its SQLite transaction ends.
+  if (nested_) return;
+  for (const std::string& schema : schemas_)
+    session_.engine_.locks().Release(session_.lock_owner_, "DBW " + schema,
+                                     LockDuration::Transaction);
 }
 
 void WriteScope::Rollback() {
@@ -276,6 +301,7 @@ void WriteScope::Rollback() {
   } catch (const SqliteFailure&) {
     // SQLite has already rolled the transaction back.
   }
+  ReleaseFiles();
 }
 
 WriteScope::~WriteScope() {
@@ -290,6 +316,9 @@ void WriteScope::Commit() {
     session_.Rethrow(f);
   }
   done_ = true;
+  ReleaseFiles();
+  if (!nested_) session_.engine_.Committed();
+  session_.lock_owner_.work += 1 + sqlite3_total_changes64(session_.db_.get()) - changes_before_;
 }
 
 // ---- the public face ----

@@ -52,6 +52,7 @@ class SessionImpl : public engine::Resolver {
   Param Variable(const std::string& name) override;
   std::optional<Param> SessionFunction(const std::string& upper_name) override;
   std::string DatabaseList() override;
+  void WillRead(const engine::TableInfo& table, const std::vector<std::string>& hints) override;
 
  private:
   friend class WriteScope;
@@ -131,6 +132,35 @@ class SessionImpl : public engine::Resolver {
   // Binds argument values to a declaration like "@P1 int,@P2 varchar(30)".
   std::vector<Param> BindDeclared(const std::string& declaration, std::vector<Param> values);
 
+  // ---- locks (session_locks.cc) ----
+  // The statement about to run changes `table`: an exclusive lock to the end
+  // of the transaction, taken before its reads.
+  void WillWrite(const engine::TableInfo& table);
+  // Takes the locks the statement being prepared needs (waiting as
+  // LOCK_TIMEOUT allows: 1222, or 1205 for a deadlock victim), then, in a
+  // transaction that has changed nothing yet, moves to the newest committed
+  // data so that what a lock wait let through is seen.
+  void TakeLocks();
+  void RefreshSnapshot();
+  void Lock(const std::string& resource, LockMode mode, LockDuration duration);
+  // The exclusive right to write `schema`'s SQLite file, which allows one
+  // writing transaction at a time: a lock like any other, so that waiting for
+  // it takes part in deadlock detection.
+  void LockDatabaseWrite(const std::string& schema);
+  // Releases the locks of the statement that ended (all of them outside a transaction).
+  void EndStatementLocks();
+  // Releases the transaction's locks once it committed or rolled back.
+  void EndTransactionLocks();
+  // After a deadlock victim's 1205: its transaction is rolled back, as SQL Server does.
+  void RollBackVictim();
+  void SetIsolationLevel(const std::string& words);
+  void SetDeadlockPriority(const engine::SetStmt& s);
+  static std::string TableResource(const engine::TableInfo& table);
+
+  // ---- application locks (applock_procedures.cc) ----
+  void GetAppLock(std::vector<Param> params, ResultSink& sink);
+  void ReleaseAppLock(std::vector<Param> params, ResultSink& sink);
+
   // ---- databases (session.cc) ----
   // Attaches the database when it is not yet, returning its schema name.
   std::string Attach(const DatabaseFile& database);
@@ -152,6 +182,21 @@ class SessionImpl : public engine::Resolver {
 
   mutable std::mutex state_mutex_;  // guards database_ for other threads
   DatabaseFile database_;
+
+  // Locks
+  enum class Isolation { ReadUncommitted, ReadCommitted, RepeatableRead, Serializable, Snapshot };
+  struct PendingLock {
+    std::string resource;
+    LockMode mode;
+    LockDuration duration;
+  };
+  LockOwner lock_owner_;
+  Isolation isolation_ = Isolation::ReadCommitted;
+  std::vector<PendingLock> pending_locks_;  // writes first, then reads
+  std::size_t pending_writes_ = 0;
+  bool wrote_in_transaction_ = false;
+  bool deadlock_victim_ = false;
+  std::uint64_t snapshot_commits_ = 0;  // the engine's Commits() when the read snapshot began
 
   // Settings
   int lock_timeout_ms_ = -1;
@@ -205,10 +250,13 @@ class WriteScope {
 
  private:
   void Rollback();
+  void ReleaseFiles();
 
   SessionImpl& session_;
   bool nested_;
   bool done_ = false;
+  std::int64_t changes_before_;
+  std::vector<std::string> schemas_;  // whose files this scope locked
 };
 
 }  // namespace standin

@@ -72,6 +72,7 @@ struct TableRef {
   ObjectName name;                  // a table, or
   std::shared_ptr<Select> derived;  // a derived table (SELECT ...) AS alias
   std::string alias;
+  std::vector<std::string> hints;  // upper case: NOLOCK, HOLDLOCK, UPDLOCK, ...
 };
 
 struct Join {
@@ -196,6 +197,7 @@ struct ExecArg {
 };
 
 struct ExecStmt {
+  std::string status_variable;  // EXEC @status = procedure: takes its return status
   ObjectName procedure;
   std::vector<ExecArg> args;
 };

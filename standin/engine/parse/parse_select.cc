@@ -140,7 +140,7 @@ TableRef Parser::Table() {
     ExpectSymbol(")");
   } else {
     t.name = Object();
-    TableHints();
+    t.hints = TableHints();
   }
   if (Accept("AS")) {
     t.alias = Name();
@@ -148,7 +148,8 @@ TableRef Parser::Table() {
              Peek().kind == TokenKind::QuotedName) {
     t.alias = Name();
   }
-  if (!t.derived) TableHints();
+  if (!t.derived)
+    for (std::string& hint : TableHints()) t.hints.push_back(std::move(hint));
   if (t.derived && t.alias.empty()) Fail();
   return t;
 }

@@ -509,7 +509,10 @@ SetStmt Parser::Set() {
 
 ExecStmt Parser::Exec() {
   ExecStmt s;
-  if (Peek().kind == TokenKind::Variable && Peek(1).IsSymbol("=")) i_ += 2;  // EXEC @status = proc
+  if (Peek().kind == TokenKind::Variable && Peek(1).IsSymbol("=")) {
+    s.status_variable = Take().text;
+    Take();
+  }
   if (Peek().IsSymbol("(")) throw NotSupported("EXEC of a string");
   s.procedure = Object();
   if (AtEnd() || Peek().IsSymbol(";") || StartsStatement()) return s;

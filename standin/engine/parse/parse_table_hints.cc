@@ -1,6 +1,7 @@
 // Table hints: SQL Server checks their names at compile time and refuses the
-// ones that would read uncommitted rows on a table being changed. The
-// stand-in runs every statement alike, so a hint has no effect beyond that.
+// ones that would read uncommitted rows on a table being changed. The hints
+// that change how a read locks (NOLOCK, HOLDLOCK, UPDLOCK, ...) travel with
+// the table to the session; the others have no effect here.
 #include <algorithm>
 #include <array>
 

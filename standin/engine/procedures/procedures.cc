@@ -98,6 +98,8 @@ void SessionImpl::CallProcedure(const std::string& name, std::vector<Param> para
   if (n == "sp_prepexec") return Prepare(std::move(params), sink, true);
   if (n == "sp_execute") return Execute(std::move(params), sink);
   if (n == "sp_unprepare") return Unprepare(std::move(params), sink);
+  if (n == "sp_getapplock") return GetAppLock(std::move(params), sink);
+  if (n == "sp_releaseapplock") return ReleaseAppLock(std::move(params), sink);
   if (n == "sp_pkeys") return PrimaryKeys(std::move(params), sink);
   if (n == "sp_columns") return Columns(std::move(params), sink);
   if (n == "sp_tables") return Tables(std::move(params), sink);

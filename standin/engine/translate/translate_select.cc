@@ -63,6 +63,7 @@ std::string Translator::SourceFor(const TableRef& ref, Scope& scope) {
     return "(" + sql + ") AS " + alias;
   }
   TableInfo table = resolver_.Table(ref.name);
+  resolver_.WillRead(table, ref.hints);
   scope.sources.push_back(TableSource(table, ref.alias, alias));
   return table.SqliteName() + " AS " + alias;
 }

@@ -28,6 +28,9 @@ class Resolver {
   virtual std::optional<Param> SessionFunction(const std::string& upper_name) = 0;
   // A subquery listing the databases: columns name and database_id.
   virtual std::string DatabaseList() = 0;
+  // The query about to be built reads `table`, named with table `hints`
+  // (NOLOCK, HOLDLOCK, ...): the session locks it before the query runs.
+  virtual void WillRead(const TableInfo& table, const std::vector<std::string>& hints) = 0;
 };
 
 // An expression in SQLite SQL and its SQL Server type.
