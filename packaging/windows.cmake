@@ -61,10 +61,11 @@ if(TARGET synch-property-locations AND WIXL AND MSIBUILD)
       ${CMAKE_COMMAND} -D BUILD_DIR=${CMAKE_BINARY_DIR} -D UPGRADE_CODE=${WINDOWS_INSTALLER_UPGRADE_CODE}
       -D WIXL=${WIXL} -D MSIBUILD=${MSIBUILD})
   set(installer_script ${CMAKE_CURRENT_LIST_DIR}/windows/build-msi.cmake)
-  set(WINDOWS_INSTALLER_STAGE ${CMAKE_BINARY_DIR}/installer/stage)
+  set(installer_dir ${CMAKE_BINARY_DIR}/installer)
+  set(WINDOWS_INSTALLER_STAGE ${installer_dir}/stage)
   add_custom_command(
     OUTPUT ${WINDOWS_INSTALLER}
-    COMMAND ${WINDOWS_INSTALLER_COMMAND} -D WORK_DIR=${CMAKE_BINARY_DIR}/installer
+    COMMAND ${WINDOWS_INSTALLER_COMMAND} -D WORK_DIR=${installer_dir}
             -D OUTPUT=${WINDOWS_INSTALLER} -D VERSION=${WINDOWS_INSTALLER_VERSION}
             -P ${installer_script}
     # cmake_install.cmake: the install rules, and the time stripping writes.
