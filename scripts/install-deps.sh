@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev llvm clang-format git
   g++-mingw-w64-x86-64-posix googletest wine64 unzip xvfb xauth imagemagick
   dpkg-dev file lintian man-db desktop-file-utils libxml2-utils systemd  # the Debian packages, their checks
+  wixl msitools  # the Windows installer: built with wixl, read with msiinfo and msiextract
   debootstrap  # scripts/package-install-check.sh
 )
 

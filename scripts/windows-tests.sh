@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build's tests: cross-builds the Qt-free libraries and their tests
-# for 64-bit Windows with mingw-w64 (preset windows-cross, build-windows) and
-# runs them under wine64, headless. scripts/test.sh runs it between the Linux
-# builds; on its own it needs the packages scripts/install-deps.sh installs.
+# for 64-bit Windows with mingw-w64 (preset windows-cross, build-windows), with
+# the programs' installer (wixl), and runs them under wine64, headless: the
+# installer too, under wine's msiexec. scripts/test.sh runs it between the
+# Linux builds; on its own it needs the packages scripts/install-deps.sh
+# installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -88,8 +88,9 @@ case $layout in
   zip)
     site=$work/windows/Apps
     unzip -Z1 "$windows_runner" | grep -v '/$' | LC_ALL=C sort >"$work/package.list"
-    printf '%s\n' README-site.txt VANTOR.APP/Jail/synch-property-locations-run.exe \
-      VANTOR.APP/Jail/synch-property-locations.exe Vantor.Cfg/Vantor.ini | LC_ALL=C sort |
+    printf '%s\n' VANTOR.APP/Jail/README-site.txt VANTOR.APP/Jail/scheduled-pass.xml \
+      VANTOR.APP/Jail/synch-property-locations-run.exe VANTOR.APP/Jail/synch-property-locations.exe \
+      Vantor.Cfg/Vantor.ini | LC_ALL=C sort |
       cmp -s - "$work/package.list" ||
       fail "the package holds other files: $(cat "$work/package.list")"
     unzip -q "$windows_runner" -d "$site"
