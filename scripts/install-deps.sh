@@ -13,6 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix googletest wine64 unzip xvfb xauth imagemagick
   dpkg-dev file lintian man-db desktop-file-utils libxml2-utils systemd  # the Debian packages, their checks
   debootstrap  # scripts/package-install-check.sh
+  libkrb5-dev krb5-kdc krb5-admin-server krb5-user  # integrated logins: the stand-in's GSS-API, the tests' throwaway realm
 )
 
 # tdsodbc registers its driver only when debconf says so; the tests ask for it by name.
