@@ -77,16 +77,17 @@ class IntegratedLoginE2ETest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = std::make_unique<standin_test::TempDir>();
-    realm().addPrincipal(kUser, dir_->path() / "user.keytab");
+    realm().addPrincipal(kUser, UserKeytab());
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
   static KerberosRealm& realm() { return KerberosRealm::shared(); }
+  static std::filesystem::path UserKeytab() { return dir_->path() / "user.keytab"; }
 
   // A credential cache of its own holding a ticket for kUser, valid for `ALifetime`.
   static std::filesystem::path Ticket(std::chrono::seconds ALifetime = std::chrono::hours(1)) {
     const std::filesystem::path cache = dir_->path() / ("ccache-" + std::to_string(++caches_));
-    realm().getTicket(kUser, dir_->path() / "user.keytab", cache, ALifetime);
+    realm().getTicket(kUser, UserKeytab(), cache, ALifetime);
     return cache;
   }
 
@@ -117,15 +118,12 @@ class IntegratedLoginE2ETest : public ::testing::Test {
     return site;
   }
 
-  // Runs the runner with the realm and the credential cache `ACache`; the
-  // trace lines the run caused go to `ATrace`.
-  static RunResult Run(IntegratedSite& ASite, const std::filesystem::path& ACache,
-                       std::vector<std::string>& ATrace,
-                       std::vector<std::string> AEnvironment = {}) {
+  // Runs the runner with `AEnvironment`, which names its realm and
+  // credentials; the trace lines the run caused go to `ATrace`.
+  static RunResult Run(IntegratedSite& ASite, const std::vector<std::string>& AEnvironment,
+                       std::vector<std::string>& ATrace) {
     const std::size_t before = ASite.program->ProgramTrace().size();
-    std::vector<std::string> environment = realm().environment(ACache);
-    environment.insert(environment.end(), AEnvironment.begin(), AEnvironment.end());
-    ASite.program->SetEnvironment(environment);
+    ASite.program->SetEnvironment(AEnvironment);
     const RunResult result = ASite.program->Run();
     const std::vector<std::string> all = ASite.program->ProgramTrace();
     ATrace.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
@@ -161,7 +159,7 @@ class IntegratedLoginE2ETest : public ::testing::Test {
 TEST_F(IntegratedLoginE2ETest, CompletesAPassAsTheTicketsPrincipalWithNoPasswordAnywhere) {
   IntegratedSite site = MakeSite();
   std::vector<std::string> trace;
-  const RunResult result = Run(site, Ticket(), trace);
+  const RunResult result = Run(site, realm().environment(Ticket()), trace);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(std::regex_match(result.err, kCompletedPass)) << result.err;
   EXPECT_THAT(result.out, HasSubstr(" Container Status: In Use\n"));
@@ -184,8 +182,9 @@ TEST_F(IntegratedLoginE2ETest, CompletesAPassOverFullyEncryptedSessions) {
                            .force_encryption = true},
                 .entries = ";Use Encryption for Data=True"});
   std::vector<std::string> trace;
-  const RunResult result =
-      Run(site, Ticket(), trace, {"SSL_CERT_FILE=" + certificates.authority.string()});
+  std::vector<std::string> environment = realm().environment(Ticket());
+  environment.push_back("SSL_CERT_FILE=" + certificates.authority.string());
+  const RunResult result = Run(site, environment, trace);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(std::regex_match(result.err, kCompletedPass)) << result.err;
   ExpectEverySessionIsThePrincipals(site, trace);
@@ -216,7 +215,9 @@ TEST_P(NoTicketE2ETest, TheRunnerSaysToGetOneAndWritesNothing) {
   const auto flags = Flags(site.program->Server().port());
   std::vector<std::string> trace;
   const std::filesystem::path noCache = site.program->Scratch() / "no-cache";
-  const RunResult result = Run(site, {}, trace, {"KRB5CCNAME=FILE:" + noCache.string()});
+  std::vector<std::string> environment = realm().environment();
+  environment.push_back("KRB5CCNAME=FILE:" + noCache.string());
+  const RunResult result = Run(site, environment, trace);
   EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
   EXPECT_THAT(result.err, HasSubstr("failed: there is no Kerberos ticket to log in with"));
   EXPECT_THAT(result.err, HasSubstr(noCache.string()));
@@ -240,7 +241,7 @@ TEST_F(IntegratedLoginE2ETest, ATicketThatExpiresMidRunEndsThePassBeforeItWrites
   IntegratedSite site = MakeSite({.proxyDelay = std::chrono::milliseconds(2500)});
   const auto flags = Flags(site.program->Server().port());
   std::vector<std::string> trace;
-  const RunResult result = Run(site, Ticket(std::chrono::seconds(6)), trace);
+  const RunResult result = Run(site, realm().environment(Ticket(std::chrono::seconds(6))), trace);
   EXPECT_EQ(result.exitCode, 2) << result.err;
   EXPECT_THAT(result.err, HasSubstr("failed: the Kerberos ticket has expired"));
   EXPECT_THAT(result.err, HasSubstr("obtain a new one with kinit"));
@@ -249,21 +250,68 @@ TEST_F(IntegratedLoginE2ETest, ATicketThatExpiresMidRunEndsThePassBeforeItWrites
   EXPECT_EQ(Flags(site.program->Server().port()), flags);
 }
 
-// Connected by a name the realm has no service principal for, the runner
-// names the one FreeTDS asked for.
-TEST_F(IntegratedLoginE2ETest, AServerNameWithoutItsServicePrincipalIsNamed) {
-  IntegratedSite site = MakeSite({.host = "localhost"});
-  const auto flags = Flags(site.program->Server().port());
+// The nightly service has no ticket, only a keytab of its account:
+// Kerberos gets each session's ticket with it, into a cache in memory.
+TEST_F(IntegratedLoginE2ETest, AServiceWithAClientKeytabCompletesAPass) {
+  IntegratedSite site = MakeSite();
+  std::vector<std::string> environment = realm().environment();
+  environment.push_back("KRB5_CLIENT_KTNAME=" + UserKeytab().string());
+  environment.push_back("KRB5CCNAME=MEMORY:");
   std::vector<std::string> trace;
-  const RunResult result = Run(site, Ticket(), trace);
-  EXPECT_NE(result.exitCode, 0);
-  EXPECT_THAT(
-      result.err,
-      HasSubstr("Kerberos gives no ticket for the server's service principal MSSQLSvc/localhost:" +
-                std::to_string(site.proxy->port())));
+  const RunResult result = Run(site, environment, trace);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(std::regex_match(result.err, kCompletedPass)) << result.err;
+  ExpectEverySessionIsThePrincipals(site, trace);
+}
+
+struct WrongPrincipalCase {
+  const char* name;
+  const char* host;  // the server's name in the site string
+  bool otherRealm;   // the ticket is from a realm that does not hold the server
+};
+
+// Names the case in failure messages instead of dumping its fields.
+void PrintTo(const WrongPrincipalCase& ACase, std::ostream* AStream) {
+  *AStream << ACase.name;
+}
+
+class WrongPrincipalE2ETest : public IntegratedLoginE2ETest,
+                              public ::testing::WithParamInterface<WrongPrincipalCase> {};
+
+// Kerberos gives no ticket for the service principal FreeTDS asks for: the
+// runner names that principal, and the server sees no login.
+TEST_P(WrongPrincipalE2ETest, TheRunnerNamesTheServicePrincipal) {
+  const WrongPrincipalCase& c = GetParam();
+  IntegratedSite site = MakeSite({.host = c.host});
+  const auto flags = Flags(site.program->Server().port());
+  std::unique_ptr<KerberosRealm> other;
+  standin_test::TempDir otherFiles;
+  std::vector<std::string> environment = realm().environment(Ticket());
+  if (c.otherRealm) {
+    other = std::make_unique<KerberosRealm>("OTHER.TEST");
+    const std::filesystem::path keytab = otherFiles.path() / "user.keytab";
+    const std::filesystem::path cache = otherFiles.path() / "ccache";
+    other->addPrincipal(kUser, keytab);
+    other->getTicket(kUser, keytab, cache);
+    environment = other->environment(cache);
+  }
+  std::vector<std::string> trace;
+  const RunResult result = Run(site, environment, trace);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_THAT(result.err,
+              HasSubstr("Kerberos gives no ticket for the server's service principal "
+                        "MSSQLSvc/" +
+                        std::string(c.host) + ":" + std::to_string(site.proxy->port()) + " ("));
+  EXPECT_THAT(result.err, HasSubstr("must have that SPN"));
   EXPECT_THAT(trace, Each(Not(HasSubstr(kIntegratedLogin))));
   EXPECT_EQ(Flags(site.program->Server().port()), flags);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Principals, WrongPrincipalE2ETest,
+    ::testing::Values(WrongPrincipalCase{"ServerNamedOtherwiseThanItsSpn", "localhost", false},
+                      WrongPrincipalCase{"TicketFromAnotherRealm", "127.0.0.1", true}),
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 }  // namespace
 }  // namespace e2e_test

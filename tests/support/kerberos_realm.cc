@@ -33,29 +33,29 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-KerberosRealm::KerberosRealm() {
+KerberosRealm::KerberosRealm(const std::string& name) {
   // A port nobody listens on now; the KDC takes it for TCP and UDP alike.
   port_ = ListenOnLoopback().port;
   const std::string kdc = "127.0.0.1:" + std::to_string(port_);
   const std::filesystem::path& dir = dir_.path();
   // Clients speak TCP only and look nothing up in DNS: no name of this
   // machine matters, and "127.0.0.1" stays the host of a service principal.
-  WriteText(dir / "krb5.conf", std::string("[libdefaults]\n") + " default_realm = " + kName + "\n" +
+  WriteText(dir / "krb5.conf", std::string("[libdefaults]\n") + " default_realm = " + name + "\n" +
                                    " dns_lookup_kdc = false\n"
                                    " dns_lookup_realm = false\n"
                                    " dns_canonicalize_hostname = false\n"
                                    " rdns = false\n"
                                    " udp_preference_limit = 1\n"
                                    "[realms]\n " +
-                                   kName + " = {\n  kdc = " + kdc + "\n }\n");
+                                   name + " = {\n  kdc = " + kdc + "\n }\n");
   WriteText(dir / "kdc.conf",
             "[kdcdefaults]\n kdc_listen = " + kdc + "\n kdc_tcp_listen = " + kdc + "\n[realms]\n " +
-                kName + " = {\n  database_name = " + (dir / "principal").string() +
+                name + " = {\n  database_name = " + (dir / "principal").string() +
                 "\n  key_stash_file = " + (dir / "stash").string() +
                 "\n  acl_file = " + (dir / "kadm5.acl").string() +
                 "\n }\n[logging]\n kdc = FILE:" + (dir / "kdc.log").string() + "\n");
   WriteText(dir / "kadm5.acl", "");
-  run({KDB5_UTIL_PROGRAM, "create", "-s", "-r", kName, "-P", "throwaway-master-key", "-W"});
+  run({KDB5_UTIL_PROGRAM, "create", "-s", "-r", name, "-P", "throwaway-master-key", "-W"});
   startKdc();
 }
 

@@ -17,12 +17,14 @@ namespace standin_test {
 
 class KerberosRealm {
  public:
+  // The realm of shared().
   static constexpr char kName[] = "STANDIN.TEST";
 
-  // Creates the realm's database and starts its KDC on a free loopback port,
-  // waiting (at most 10 s) until it answers. Throws std::runtime_error with
-  // the tools' output when a step fails.
-  KerberosRealm();
+  // Creates the database of the realm `name` and starts its KDC on a free
+  // loopback port, waiting (at most 10 s) until it answers. Its programs know
+  // no other realm. Throws std::runtime_error with the tools' output when a
+  // step fails.
+  explicit KerberosRealm(const std::string& name = kName);
   // Stops the KDC; the folder goes with everything in it.
   ~KerberosRealm();
   KerberosRealm(const KerberosRealm&) = delete;
