@@ -2,19 +2,32 @@
 // ticket from a realm of the test's own: the session is the principal's, and
 // a server without keys, without the key the ticket is for, or told to admit
 // others refuses it as SQL Server does.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <gssapi/gssapi.h>
+#include <gssapi/gssapi_krb5.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kerberos_realm.h"
 #include "odbc_error.h"
 #include "odbc_test_connection.h"
 #include "standin_server.h"
 #include "temp_dir.h"
+#include "unique_fd.h"
+#include "wire_forms.h"
 
 namespace standin_test {
 namespace {
@@ -161,6 +174,168 @@ INSTANTIATE_TEST_SUITE_P(
                     "Login failed for user 'STANDIN.TEST\\jailsync'.",
                     "STANDIN.TEST\\jailsync is not a login"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// SPNEGO, as Windows' own clients wrap Kerberos: a client of the test's own
+// speaks just enough TDS to log in with it, answering the server's SSPI
+// tokens until the context is established on both sides.
+using Bytes = std::vector<std::uint8_t>;
+
+void PutU16(Bytes& out, std::size_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+// A LOGIN7 with the integrated-security option, no text but the database's
+// absence, and `token` as its security token.
+Bytes IntegratedLogin7(const Bytes& token) {
+  constexpr std::size_t kFixedPart = 94;
+  Bytes login(8, 0);  // length and TDS version, set below
+  login[4] = 0x04, login[7] = 0x74;
+  PutU16(login, 4096), PutU16(login, 0);                // packet size
+  login.resize(24);                                     // program version, process, connection
+  login.insert(login.end(), {0xE0, 0x83, 0x00, 0x00});  // OptionFlags2: fIntSecurity
+  login.resize(36);                                     // time zone, LCID
+  for (int i = 0; i < 9; ++i) PutU16(login, kFixedPart), PutU16(login, 0);  // empty texts
+  login.resize(78);                                                         // client id
+  PutU16(login, kFixedPart), PutU16(login, token.size());
+  for (int i = 0; i < 2; ++i) PutU16(login, kFixedPart + token.size()), PutU16(login, 0);
+  login.resize(kFixedPart);  // the long SSPI length: unused
+  login.insert(login.end(), token.begin(), token.end());
+  for (int i = 0; i < 4; ++i) login[i] = static_cast<std::uint8_t>(login.size() >> (8 * i));
+  return login;
+}
+
+class WireClient {
+ public:
+  explicit WireClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    timeval wait{10, 0};  // a missing answer fails the test instead of hanging it
+    ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+      throw std::runtime_error("connect failed");
+  }
+
+  void Send(std::uint8_t type, const Bytes& payload) {
+    Bytes packet = {type,
+                    0x01,
+                    static_cast<std::uint8_t>((payload.size() + 8) >> 8),
+                    static_cast<std::uint8_t>(payload.size() + 8),
+                    0,
+                    0,
+                    1,
+                    0};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    if (::send(fd_.get(), packet.data(), packet.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(packet.size()))
+      throw std::runtime_error("send failed");
+  }
+
+  // The tokens of the server's next message.
+  Bytes Receive() {
+    Bytes tokens;
+    while (true) {
+      std::uint8_t header[8];
+      ReadExact(header, sizeof header);
+      const std::size_t length = (header[2] << 8) | header[3];
+      if (length < 8) throw std::runtime_error("bad packet length");
+      const std::size_t at = tokens.size();
+      tokens.resize(at + length - 8);
+      ReadExact(tokens.data() + at, length - 8);
+      if (header[1] & 0x01) return tokens;
+    }
+  }
+
+ private:
+  void ReadExact(std::uint8_t* into, std::size_t size) {
+    while (size > 0) {
+      const ssize_t got = ::recv(fd_.get(), into, size, 0);
+      if (got <= 0) throw std::runtime_error("the server closed the connection or did not answer");
+      into += got;
+      size -= static_cast<std::size_t>(got);
+    }
+  }
+
+  UniqueFd fd_;
+};
+
+// The client's half of a SPNEGO context with the service principal `service`.
+class SpnegoInitiator {
+ public:
+  explicit SpnegoInitiator(const std::string& service) {
+    gss_buffer_desc text{service.size(), const_cast<char*>(service.data())};
+    OM_uint32 minor = 0;
+    if (GSS_ERROR(gss_import_name(&minor, &text, GSS_KRB5_NT_PRINCIPAL_NAME, &name_)))
+      throw std::runtime_error("bad service name");
+  }
+  ~SpnegoInitiator() {
+    OM_uint32 minor = 0;
+    if (context_ != GSS_C_NO_CONTEXT) gss_delete_sec_context(&minor, &context_, GSS_C_NO_BUFFER);
+    gss_release_name(&minor, &name_);
+  }
+  SpnegoInitiator(const SpnegoInitiator&) = delete;
+  SpnegoInitiator& operator=(const SpnegoInitiator&) = delete;
+
+  // The next token to send, after taking the server's `input` (empty at first).
+  Bytes Step(const Bytes& input) {
+    static gss_OID_desc spnego = {6, const_cast<char*>("\x2b\x06\x01\x05\x05\x02")};
+    gss_buffer_desc in{input.size(), const_cast<std::uint8_t*>(input.data())};
+    gss_buffer_desc out = GSS_C_EMPTY_BUFFER;
+    OM_uint32 minor = 0;
+    const OM_uint32 major = gss_init_sec_context(
+        &minor, GSS_C_NO_CREDENTIAL, &context_, name_, &spnego,
+        GSS_C_MUTUAL_FLAG | GSS_C_REPLAY_FLAG | GSS_C_INTEG_FLAG, 0, GSS_C_NO_CHANNEL_BINDINGS,
+        input.empty() ? GSS_C_NO_BUFFER : &in, nullptr, &out, nullptr, nullptr);
+    Bytes token(static_cast<std::uint8_t*>(out.value),
+                static_cast<std::uint8_t*>(out.value) + out.length);
+    gss_release_buffer(&minor, &out);
+    if (GSS_ERROR(major)) throw std::runtime_error("gss_init_sec_context failed");
+    established_ = major == GSS_S_COMPLETE;
+    return token;
+  }
+  bool Established() const { return established_; }
+
+ private:
+  gss_name_t name_ = GSS_C_NO_NAME;
+  gss_ctx_id_t context_ = GSS_C_NO_CONTEXT;
+  bool established_ = false;
+};
+
+TEST_F(IntegratedLoginTest, SpnegoTokensAsWindowsSendsThemLogInAsThePrincipal) {
+  constexpr std::uint8_t kLogin7 = 0x10, kSspi = 0x11, kSqlBatch = 0x01, kSspiToken = 0xED,
+                         kLoginAck = 0xAD;
+  auto server = KerberizedServer({});
+  SpnegoInitiator initiator(ServicePrincipal(server->port()));
+  WireClient client(server->port());
+  const Bytes first = initiator.Step({});
+  ASSERT_TRUE(standin_test::Contains(first, Bytes{0x06, 0x06, 0x2b, 0x06, 0x01, 0x05, 0x05, 0x02}))
+      << "not a SPNEGO token";
+  client.Send(kLogin7, IntegratedLogin7(first));
+  Bytes reply = client.Receive();
+  for (int legs = 0; !reply.empty() && reply[0] == kSspiToken; ++legs) {
+    ASSERT_LT(legs, 4) << "the security context never settles";
+    ASSERT_GE(reply.size(), 3u);
+    const std::size_t length = reply[1] | (reply[2] << 8);
+    ASSERT_GE(reply.size(), 3 + length);
+    const Bytes next = initiator.Step(Bytes(reply.begin() + 3, reply.begin() + 3 + length));
+    reply.erase(reply.begin(), reply.begin() + 3 + static_cast<std::ptrdiff_t>(length));
+    if (!reply.empty()) break;  // the login's answer came with the server's last token
+    client.Send(kSspi, next);
+    reply = client.Receive();
+  }
+  EXPECT_TRUE(initiator.Established());
+  ASSERT_FALSE(reply.empty());
+  EXPECT_NE(std::find(reply.begin(), reply.end(), kLoginAck), reply.end());
+
+  // ALL_HEADERS with the transaction descriptor, then the statement.
+  Bytes batch = {22, 0, 0, 0, 18, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+  const Bytes sql = Utf16Le("SELECT SUSER_SNAME()");
+  batch.insert(batch.end(), sql.begin(), sql.end());
+  client.Send(kSqlBatch, batch);
+  EXPECT_TRUE(standin_test::Contains(client.Receive(), Utf16Le(kLoginName)));
+}
 
 }  // namespace
 }  // namespace standin_test
