@@ -14,6 +14,7 @@ packages=(
   dpkg-dev file lintian man-db desktop-file-utils libxml2-utils systemd  # the Debian packages, their checks
   wixl msitools  # the Windows installer: built with wixl, read with msiinfo and msiextract
   debootstrap  # scripts/package-install-check.sh
+  libkrb5-dev krb5-kdc krb5-admin-server krb5-user  # integrated logins: the stand-in's GSS-API, the tests' throwaway realm
 )
 
 # tdsodbc registers its driver only when debconf says so; the tests ask for it by name.

@@ -10,6 +10,7 @@
 #include "db/odbc/encryption_probe.h"
 #include "db/odbc/freetds_environment.h"
 #include "db/odbc/freetds_trust.h"
+#include "db/odbc/integrated_login_probe.h"
 #endif
 
 namespace odbc {
@@ -48,17 +49,35 @@ std::optional<int> PortOf(const FreeTdsAddress& AAddress) {
   }
 }
 
-[[noreturn]] void RaiseWithReason(const EOLEDBError& AError, const ConnectSettings& ASettings) {
+// The sentence that names why FreeTDS failed the session: the handshake of
+// an encrypted one first, since an integrated login begins only after it;
+// empty when neither probe finds a reason.
+std::string FailureReason(const ConnectSettings& ASettings) {
   const FreeTdsAddress address = FreeTdsAddressOf(ASettings);
-  const std::optional<int> port = PortOf(address);
-  const std::string reason =
-      port ? EncryptionFailureReason(address.Host, *port, !ASettings.TrustServerCertificate) : "";
+  const std::string server = DataSource(ASettings.Server, ASettings.Port);
+  if (ASettings.Encrypt) {
+    const std::optional<int> port = PortOf(address);
+    const std::string reason =
+        port ? EncryptionFailureReason(address.Host, *port, !ASettings.TrustServerCertificate) : "";
+    if (!reason.empty())
+      return "The encrypted connection to " + server + " was refused: " + reason + ".";
+  }
+  if (ASettings.Integrated) {
+    const std::string reason = IntegratedLoginFailureReason(address);
+    if (!reason.empty()) return "The integrated login to " + server + " failed: " + reason + ".";
+  }
+  return {};
+}
+
+// Rethrows `AError`, which the driver raised for `ASettings`, with a last
+// record naming the reason where the probes find one.
+[[noreturn]] void RaiseWithReason(const EOLEDBError& AError, const ConnectSettings& ASettings) {
+  const std::string reason = FailureReason(ASettings);
   if (reason.empty()) throw;
   std::vector<TErrorRecord> records = AError.Records();
   TErrorRecord record;
   record.SQLState = "08001";
-  record.Message = "The encrypted connection to " + DataSource(ASettings.Server, ASettings.Port) +
-                   " was refused: " + reason + ".";
+  record.Message = reason;
   records.push_back(record);
   throw EOLEDBError(std::move(records), AError.OLEDBErrorCode(), AError.Component());
 }
@@ -73,7 +92,14 @@ void OpenSession(Connection& ASession, const ConnectSettings& ASettings) {
   }
   const FreeTdsEnvironmentScope environment;
   if (!ASettings.Encrypt) {
-    ASession.DriverConnect(ConnectionString(settings));
+    try {
+      ASession.DriverConnect(ConnectionString(settings));
+    } catch (const EMSError&) {
+      // The server answered the login: its own error says why.
+      throw;
+    } catch (const EOLEDBError& error) {
+      RaiseWithReason(error, ASettings);
+    }
     return;
   }
   settings.FreeTdsSection = FreeTdsTrustScope::Section();

@@ -15,8 +15,9 @@ namespace odbc {
 // protocol, the address and the trace is set aside while the session opens
 // (freetds_environment.h), and the trace goes where DriverTraceFile() names,
 // if anywhere. Throws as Connection::DriverConnect() does; where
-// the driver fails an encrypted session without saying why, the error gets a
-// last record naming the reason.
+// the driver fails an encrypted session or an integrated login without
+// saying why, the error gets a last record naming the reason (the
+// certificate, or the Kerberos ticket and the service principal).
 void OpenSession(Connection& ASession, const ConnectSettings& ASettings);
 
 }  // namespace odbc

@@ -35,6 +35,9 @@ struct LoginRequest {
   std::string app_name;
   std::string host_name;
   std::string language;  // empty: us_english
+  // The server has proved who `user` is (an integrated login): no password
+  // is checked, and the name need not be among the SQL logins.
+  bool integrated = false;
 };
 
 class EngineImpl;

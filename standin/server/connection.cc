@@ -9,6 +9,7 @@
 #include "protocol_error.h"
 #include "requests.h"
 #include "response_writer.h"
+#include "security_context.h"
 #include "tls_channel.h"
 #include "tokens.h"
 
@@ -28,6 +29,22 @@ ServerMessage LoginInfo(std::int32_t number, std::uint8_t state, std::string tex
   return m;
 }
 
+ServerMessage LoginError(std::int32_t number, std::uint8_t state, std::string text) {
+  ServerMessage m;
+  m.number = number;
+  m.state = state;
+  m.severity = 14;
+  m.text = std::move(text);
+  return m;
+}
+
+// What SQL Server answers a client whose integrated login it cannot verify.
+ServerMessage UntrustedLogin() {
+  return LoginError(18452, 1,
+                    "Login failed. The login is from an untrusted domain and cannot be used with "
+                    "Integrated authentication.");
+}
+
 std::uint32_t NegotiatePacketSize(std::uint32_t requested) {
   if (requested == 0) return tds::kDefaultPacketSize;
   return std::clamp(requested, tds::kMinPacketSize, tds::kMaxPacketSize);
@@ -36,14 +53,16 @@ std::uint32_t NegotiatePacketSize(std::uint32_t requested) {
 }  // namespace
 
 Connection::Connection(int fd, Engine& engine, Trace& trace, FaultControl& faults, TlsOffer tls,
-                       std::chrono::milliseconds reply_delay, tds::TdsVersion highest_version)
+                       std::chrono::milliseconds reply_delay, tds::TdsVersion highest_version,
+                       const IntegratedLogins& integrated)
     : socket_(fd),
       engine_(engine),
       trace_(trace),
       faults_(faults),
       tls_(tls),
       reply_delay_(reply_delay),
-      highest_version_(highest_version) {}
+      highest_version_(highest_version),
+      integrated_(integrated) {}
 
 Connection::~Connection() = default;
 
@@ -85,18 +104,23 @@ bool Connection::Handshake() {
   request.app_name = login.app_name;
   request.host_name = login.host_name;
   request.language = login.language;
+  std::vector<std::uint8_t> last_token;
+  if (login.integrated) {
+    std::optional<std::string> name = AcceptIntegratedLogin(std::move(login.sspi), last_token);
+    if (!name) return false;
+    request.user = *name;
+    request.password.clear();
+    request.integrated = true;
+  }
   AwaitLink();
   try {
     session_ = engine_.Open(request);
   } catch (const ServerError& e) {
-    tds::ByteWriter out;
-    for (const ServerMessage& m : e.messages())
-      tds::WriteMessage(out, m, engine_.ServerName(), version_);
-    tds::WriteDone(out, tds::DoneKind::kDone, tds::kDoneError, tds::kCommandNone, 0, version_);
-    tds::SendReply(socket_, out.Bytes(), packet_size_, 0);
+    RefuseLogin(e.messages());
     return false;
   }
-  SendLoginResponse(NegotiatePacketSize(login.packet_size));
+  if (request.integrated) trace_.IntegratedLogin(session_->Spid(), request.user);
+  SendLoginResponse(NegotiatePacketSize(login.packet_size), last_token);
   session_->SetKillHandler([this] { socket_.Shutdown(); });
   return true;
 }
@@ -143,11 +167,64 @@ void Connection::RunTlsHandshake() {
   socket_.StartTls(std::move(channel));
 }
 
-void Connection::SendLoginResponse(std::uint32_t packet_size) {
+std::optional<std::string> Connection::AcceptIntegratedLogin(
+    std::vector<std::uint8_t> token, std::vector<std::uint8_t>& last_token) {
+  if (!integrated_.has_keytab) {
+    std::cerr << "integrated login refused: the stand-in has no keytab (--keytab)" << std::endl;
+    AwaitLink();
+    RefuseLogin({UntrustedLogin()});
+    return std::nullopt;
+  }
+  tds::SecurityContext context;
+  try {
+    while (true) {
+      std::vector<std::uint8_t> reply = context.Accept(token);
+      if (context.Established()) {
+        last_token = std::move(reply);
+        break;
+      }
+      tds::ByteWriter out;
+      tds::WriteSspi(out, reply);
+      AwaitLink();
+      tds::SendReply(socket_, out.Bytes(), packet_size_, 0);
+      auto message = tds::ReadMessage(socket_);
+      if (!message) throw tds::ConnectionLost("client left during an integrated login");
+      if (message->type != PacketType::kSspi) {
+        throw tds::ProtocolError("expected an SSPI message during an integrated login");
+      }
+      token = std::move(message->payload);
+    }
+  } catch (const tds::SecurityError& e) {
+    std::cerr << "integrated login refused: " << e.what() << std::endl;
+    AwaitLink();
+    RefuseLogin({UntrustedLogin()});
+    return std::nullopt;
+  }
+  std::string name = tds::LoginNameOf(context.ClientPrincipal());
+  if (!integrated_.Admits(name)) {
+    std::cerr << "integrated login refused: " << name << " is not a login (--login-principal)"
+              << std::endl;
+    AwaitLink();
+    RefuseLogin({LoginError(18456, 5, "Login failed for user '" + name + "'.")});
+    return std::nullopt;
+  }
+  return name;
+}
+
+void Connection::RefuseLogin(const std::vector<ServerMessage>& messages) {
+  tds::ByteWriter out;
+  for (const ServerMessage& m : messages) tds::WriteMessage(out, m, engine_.ServerName(), version_);
+  tds::WriteDone(out, tds::DoneKind::kDone, tds::kDoneError, tds::kCommandNone, 0, version_);
+  tds::SendReply(socket_, out.Bytes(), packet_size_, 0);
+}
+
+void Connection::SendLoginResponse(std::uint32_t packet_size,
+                                   const std::vector<std::uint8_t>& last_token) {
   const std::string& server = engine_.ServerName();
   std::string database = session_->Database();
   std::string language = session_->Language();
   tds::ByteWriter out;
+  if (!last_token.empty()) tds::WriteSspi(out, last_token);
   tds::WriteEnvChange(out, tds::EnvChange::kDatabase, database, "master");
   tds::WriteMessage(out, LoginInfo(5701, 2, "Changed database context to '" + database + "'."),
                     server, version_);

@@ -14,9 +14,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine.h"
 #include "fault_control.h"
+#include "integrated_logins.h"
 #include "packet.h"
 #include "prelogin.h"
 #include "server_version.h"
@@ -43,9 +47,12 @@ class Connection {
   // Takes ownership of the connected socket `fd`. Every reply waits
   // `reply_delay` first, as over a slow link. The session speaks the lower of
   // the client's TDS version and `highest_version`, as a server of that
-  // version answers a newer client.
+  // version answers a newer client. A client that logs in by integrated
+  // login proves its Kerberos principal with the server's keytab, and opens
+  // a session under that principal's login name if `integrated` admits it.
   Connection(int fd, Engine& engine, Trace& trace, FaultControl& faults, TlsOffer tls,
-             std::chrono::milliseconds reply_delay, tds::TdsVersion highest_version);
+             std::chrono::milliseconds reply_delay, tds::TdsVersion highest_version,
+             const IntegratedLogins& integrated);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -71,7 +78,17 @@ class Connection {
   // when there is to be any; true if the client may go on to log in.
   bool NegotiateEncryption(const tds::Message& prelogin);
   void RunTlsHandshake();
-  void SendLoginResponse(std::uint32_t packet_size);
+  // Exchanges security tokens with the client until its security context is
+  // established, starting from the one its LOGIN7 carried; `last_token` gets
+  // the server's last token, which travels with the login's answer. Returns
+  // the client's login name, or nullopt when the login was refused (the
+  // client has then been told why).
+  std::optional<std::string> AcceptIntegratedLogin(std::vector<std::uint8_t> token,
+                                                   std::vector<std::uint8_t>& last_token);
+  // Answers a login with `messages` and a failed DONE.
+  void RefuseLogin(const std::vector<ServerMessage>& messages);
+  // The login's answer, after the server's last security token if any.
+  void SendLoginResponse(std::uint32_t packet_size, const std::vector<std::uint8_t>& last_token);
   void Serve();
   void ReadMessages();
   void Push(Incoming item);
@@ -89,6 +106,7 @@ class Connection {
   TlsOffer tls_;
   std::chrono::milliseconds reply_delay_;
   tds::TdsVersion highest_version_;
+  const IntegratedLogins& integrated_;
   tds::SessionEncryption encryption_ = tds::SessionEncryption::kClear;
   tds::TdsVersion version_ = tds::TdsVersion::k74;
   std::uint32_t packet_size_ = tds::kDefaultPacketSize;

@@ -12,8 +12,10 @@
 
 #include "engine.h"
 #include "fault_control.h"
+#include "integrated_logins.h"
 #include "listener.h"
 #include "options.h"
+#include "security_context.h"
 #include "server.h"
 #include "tls_context.h"
 #include "trace.h"
@@ -55,9 +57,12 @@ int main(int argc, char** argv) {
     if (!options.tls_certificate.empty()) {
       tls_context = std::make_unique<tds::TlsContext>(options.tls_certificate, options.tls_key);
     }
-    server::Server server(engine, listener, trace, faults,
-                          server::TlsOffer{tls_context.get(), options.force_encryption},
-                          options.reply_delay, options.highest_version);
+    if (!options.keytab.empty()) tds::UseKeytab(options.keytab);
+    server::Server server(
+        engine, listener, trace, faults,
+        server::TlsOffer{tls_context.get(), options.force_encryption}, options.reply_delay,
+        options.highest_version,
+        server::IntegratedLogins{!options.keytab.empty(), options.login_principals});
     std::cout << "listening on 127.0.0.1:" << listener.Port() << std::endl;
 
     std::thread acceptor([&server] { server.Run(); });

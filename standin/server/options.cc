@@ -56,6 +56,7 @@ const char* UsageText() {
          "                         [--fault-file FILE] [--tls-cert FILE --tls-key FILE "
          "[--force-encryption]]\n"
          "                         [--delay-ms N] [--tds-version 7.2|7.3|7.4]\n"
+         "                         [--keytab FILE [--login-principal REALM\\USER]...]\n"
          "  --fault-file FILE  for tests: writing \"kill N\" to FILE ends the session of the N-th\n"
          "                     request from then on (any session), as KILL does; \"stop N\" stops\n"
          "                     the server there, as SIGTERM does. That request is not run.\n"
@@ -66,7 +67,13 @@ const char* UsageText() {
          "  --delay-ms N       every reply (to a PRELOGIN, a login, a request) leaves N ms\n"
          "                     late, as over a slow link\n"
          "  --tds-version V    the highest TDS version the server speaks, as an older SQL Server:\n"
-         "                     7.2 (SQL Server 2005), 7.3 (SQL Server 2008) or 7.4 (the default)\n";
+         "                     7.2 (SQL Server 2005), 7.3 (SQL Server 2008) or 7.4 (the default)\n"
+         "  --keytab FILE      integrated logins: a client with a Kerberos ticket for a service\n"
+         "                     principal whose key FILE holds (MSSQLSvc/HOST:PORT) logs in as\n"
+         "                     its principal USER@REALM, named REALM\\USER; without it they are\n"
+         "                     refused\n"
+         "  --login-principal REALM\\USER\n"
+         "                     admit only the integrated logins named (letter case aside)\n";
 }
 
 ServerOptions ParseOptions(const std::vector<std::string>& args) {
@@ -80,7 +87,8 @@ ServerOptions ParseOptions(const std::vector<std::string>& args) {
       name = name.substr(0, eq);
     } else if (name == "--data" || name == "--port" || name == "--login" || name == "--trace" ||
                name == "--fault-file" || name == "--tls-cert" || name == "--tls-key" ||
-               name == "--delay-ms" || name == "--tds-version") {
+               name == "--delay-ms" || name == "--tds-version" || name == "--keytab" ||
+               name == "--login-principal") {
       if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
       value = args[++i];
     }
@@ -105,6 +113,13 @@ ServerOptions ParseOptions(const std::vector<std::string>& args) {
       options.reply_delay = ParseDelay(value);
     } else if (name == "--tds-version") {
       options.highest_version = ParseTdsVersion(value);
+    } else if (name == "--keytab") {
+      if (value.empty()) throw UsageError("--keytab needs a file");
+      options.keytab = value;
+    } else if (name == "--login-principal") {
+      if (value.find('\\') == std::string::npos || value.front() == '\\' || value.back() == '\\')
+        throw UsageError("bad login principal (want REALM\\USER): " + value);
+      options.login_principals.push_back(value);
     } else if (name == "--force-encryption") {
       options.force_encryption = true;
     } else {
@@ -114,6 +129,9 @@ ServerOptions ParseOptions(const std::vector<std::string>& args) {
   if (!have_data) throw UsageError("--data is required");
   if (options.tls_certificate.empty() != options.tls_key.empty()) {
     throw UsageError("--tls-cert and --tls-key go together");
+  }
+  if (!options.login_principals.empty() && options.keytab.empty()) {
+    throw UsageError("--login-principal needs --keytab");
   }
   if (options.force_encryption && options.tls_certificate.empty()) {
     throw UsageError("--force-encryption needs --tls-cert and --tls-key");

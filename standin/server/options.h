@@ -2,6 +2,7 @@
 //   sqlserver-standin --data DIR [--port N] [--login NAME:PASSWORD]... [--trace FILE]
 //                     [--fault-file FILE] [--tls-cert FILE --tls-key FILE [--force-encryption]]
 //                     [--delay-ms N] [--tds-version 7.2|7.3|7.4]
+//                     [--keytab FILE [--login-principal REALM\USER]...]
 // --fault-file names the file through which a test ends a session or stops
 // the server at a chosen request (see fault_control.h). With a certificate and
 // its key (PEM) the server offers TLS as SQL Server does: at least the login is
@@ -10,7 +11,10 @@
 // --delay-ms holds every reply back, as a slow link between client and server
 // would. --tds-version makes the server an older SQL Server: 7.2 answers
 // logins as SQL Server 2005 does, 7.3 as SQL Server 2008, each session then
-// speaking the lower of that and the client's version.
+// speaking the lower of that and the client's version. --keytab lets clients
+// log in as their Kerberos principal (integrated login) with a ticket for a
+// service principal whose key FILE holds; --login-principal admits only the
+// logins it names, each "REALM\USER" for the principal USER@REALM.
 #pragma once
 
 #include <chrono>
@@ -38,6 +42,8 @@ struct ServerOptions {
   bool force_encryption = false;
   std::chrono::milliseconds reply_delay{0};
   tds::TdsVersion highest_version = tds::TdsVersion::k74;
+  std::filesystem::path keytab;               // empty: integrated logins are refused
+  std::vector<std::string> login_principals;  // empty: every principal the keytab accepts
 };
 
 // A command line the server cannot run with; what() says why.

@@ -21,7 +21,7 @@ void Server::Run() {
     }
     Running& entry = running_.emplace_back();
     entry.connection = std::make_unique<Connection>(fd, engine_, trace_, faults_, tls_,
-                                                    reply_delay_, highest_version_);
+                                                    reply_delay_, highest_version_, integrated_);
     try {
       entry.thread = std::thread([this, &entry] {
         entry.connection->Run();

@@ -6,9 +6,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "connection.h"
 #include "engine.h"
+#include "integrated_logins.h"
 #include "listener.h"
 #include "trace.h"
 
@@ -16,17 +18,20 @@ namespace standin::server {
 
 class Server {
  public:
-  // Each connection's replies wait `reply_delay`, and its session speaks at
-  // most `highest_version` (see Connection).
+  // Each connection's replies wait `reply_delay`, its session speaks at
+  // most `highest_version`, and `integrated` says whom it admits by integrated
+  // login (see Connection).
   Server(Engine& engine, Listener& listener, Trace& trace, FaultControl& faults, TlsOffer tls,
-         std::chrono::milliseconds reply_delay, tds::TdsVersion highest_version)
+         std::chrono::milliseconds reply_delay, tds::TdsVersion highest_version,
+         IntegratedLogins integrated)
       : engine_(engine),
         listener_(listener),
         trace_(trace),
         faults_(faults),
         tls_(tls),
         reply_delay_(reply_delay),
-        highest_version_(highest_version) {}
+        highest_version_(highest_version),
+        integrated_(std::move(integrated)) {}
   // Stops first if still running.
   ~Server();
   Server(const Server&) = delete;
@@ -55,6 +60,7 @@ class Server {
   TlsOffer tls_;
   std::chrono::milliseconds reply_delay_;
   tds::TdsVersion highest_version_;
+  IntegratedLogins integrated_;
   std::mutex mutex_;
   std::list<Running> running_;
   bool stopping_ = false;

@@ -211,6 +211,11 @@ void Trace::TransactionRequest(std::int32_t spid, std::string_view sql) {
   WriteLine("spid=" + std::to_string(spid) + " tm: " + std::string(sql));
 }
 
+void Trace::IntegratedLogin(std::int32_t spid, std::string_view login_name) {
+  if (!out_.is_open()) return;
+  WriteLine("spid=" + std::to_string(spid) + " integrated login: " + std::string(login_name));
+}
+
 void Trace::WriteLine(std::string line) {
   std::string escaped = Escaped(std::move(line)) + "\n";
   std::lock_guard lock(mutex_);

@@ -4,10 +4,13 @@
 //   spid=52 batch: SELECT 1
 //   spid=52 rpc sp_executesql: @stmt=N'SELECT @P1' @params=N'@P1 int' @P1 int=5 @P2 varchar(10)='x'
 //   spid=52 tm: BEGIN TRANSACTION
+//   spid=52 integrated login: STANDIN.TEST\alice
 //
 // Kinds: "batch" (SQL batch text), "rpc NAME" (procedure call; the name as sent
 // or of the well-known procedure id) and "tm" (transaction manager request, as
-// the T-SQL it stands for). Each parameter is written as NAME TYPE=VALUE, with
+// the T-SQL it stands for), and "integrated login" (a session opened by
+// integrated login, with its login name; SQL logins are not traced, so that
+// every other line stands for a request). Each parameter is written as NAME TYPE=VALUE, with
 // TYPE its declared type (varchar(10), decimal(9,2), nvarchar(max)) and " output"
 // after the value for output parameters; Unicode text values are written as
 // N'...' literals and stand without a type. NULL is NULL, binary is 0x..., other
@@ -38,6 +41,7 @@ class Trace {
   void Batch(std::int32_t spid, std::string_view sql);
   void Rpc(std::int32_t spid, std::string_view procedure, const std::vector<Param>& params);
   void TransactionRequest(std::int32_t spid, std::string_view sql);
+  void IntegratedLogin(std::int32_t spid, std::string_view login_name);
 
  private:
   void WriteLine(std::string line);

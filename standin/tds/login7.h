@@ -1,9 +1,11 @@
-// LOGIN7, the client's login record, with SQL Server authentication.
+// LOGIN7, the client's login record: SQL Server authentication, or an
+// integrated login that carries the client's first security token.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace standin::tds {
 
@@ -16,6 +18,11 @@ struct Login7 {
   std::string app_name;
   std::string language;
   std::string database;
+  // An integrated login (the fIntSecurity option): no user name or password,
+  // the client proves who it is with security tokens (SPNEGO or Kerberos),
+  // the first of which is `sspi`.
+  bool integrated = false;
+  std::vector<std::uint8_t> sspi;
 };
 
 // Parses a LOGIN7 payload; throws ProtocolError if a field lies outside it.

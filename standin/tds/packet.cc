@@ -18,6 +18,7 @@ bool IsKnownType(std::uint8_t type) {
     case PacketType::kAttention:
     case PacketType::kTransactionManager:
     case PacketType::kLogin7:
+    case PacketType::kSspi:
     case PacketType::kPrelogin:
       return true;
     default:

@@ -19,6 +19,7 @@ enum class PacketType : std::uint8_t {
   kAttention = 6,
   kTransactionManager = 14,
   kLogin7 = 16,
+  kSspi = 17,  // a client's security token during an integrated login
   kPrelogin = 18,
 };
 

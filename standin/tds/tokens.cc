@@ -18,6 +18,7 @@ enum Token : std::uint8_t {
   kRow = 0xD1,
   kNbcRow = 0xD2,
   kEnvChange = 0xE3,
+  kSspi = 0xED,
 };
 
 constexpr std::uint16_t kFlagNullable = 0x0001;
@@ -110,6 +111,12 @@ void WriteLoginAck(ByteWriter& out, TdsVersion version) {
   out.U8(kServerVersionMinor);
   out.U8(static_cast<std::uint8_t>(kServerBuild >> 8));
   out.U8(static_cast<std::uint8_t>(kServerBuild & 0xFF));
+  EndSized(out, at);
+}
+
+void WriteSspi(ByteWriter& out, std::span<const std::uint8_t> token) {
+  std::size_t at = BeginSized(out, kSspi);
+  out.Append(token);
   EndSized(out, at);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ void WriteMessage(ByteWriter& out, const ServerMessage& message, const std::stri
                   TdsVersion version);
 // LOGINACK for a successful login at `version`.
 void WriteLoginAck(ByteWriter& out, TdsVersion version);
+// SSPI: the server's security token for an integrated login, which the client
+// answers in an SSPI message while the security context is not yet established.
+// Throws std::length_error for a token over 65535 bytes.
+void WriteSspi(ByteWriter& out, std::span<const std::uint8_t> token);
 void WriteColumnMetadata(ByteWriter& out, const std::vector<Column>& columns, TdsVersion version);
 // ROW, or NBCROW when a value is NULL and the client knows NBCROW.
 void WriteRow(ByteWriter& out, const std::vector<Column>& columns, const std::vector<Value>& values,

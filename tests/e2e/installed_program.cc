@@ -39,6 +39,9 @@ standin_test::StandinOptions ServerOptions(const std::vector<standin_test::Login
   options.tls_key = AServer.tls_key;
   options.force_encryption = AServer.force_encryption;
   options.tds_version = AServer.tds_version;
+  options.keytab = AServer.keytab;
+  options.login_principals = AServer.login_principals;
+  options.environment = AServer.environment;
   options.logins.push_back(kSiteLogin.user + ":" + kSiteLogin.password);
   for (const standin_test::Login& login : AExtraLogins) {
     options.logins.push_back(login.user + ":" + login.password);

@@ -49,7 +49,8 @@ class InstalledProgram {
  public:
   // Copies `AExecutable` into the site as "<its name>". The stand-in
   // accepts `AExtraLogins` too (their databases are not used), offers TLS as
-  // the tls_* fields of `AServer` say and speaks its tds_version.
+  // the tls_* fields of `AServer` say, speaks its tds_version and takes
+  // integrated logins as its keytab, login_principals and environment say.
   explicit InstalledProgram(const std::filesystem::path& AExecutable,
                             const std::vector<standin_test::Login>& AExtraLogins = {},
                             const standin_test::StandinOptions& AServer = {});

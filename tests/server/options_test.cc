@@ -46,6 +46,15 @@ TEST(OptionsTest, ALoginForSaChangesItsPasswordWhateverItsCase) {
   EXPECT_EQ(o.logins, (std::map<std::string, std::string>{{"SA", "secret"}, {"x", ""}}));
 }
 
+TEST(OptionsTest, IntegratedLoginsNeedAKeytabAndMayBeNarrowedToNamedLogins) {
+  ServerOptions o = ParseOptions({"--data=d", "--keytab", "/tmp/svc.keytab", "--login-principal",
+                                  "EXAMPLE.COM\\alice", "--login-principal=EXAMPLE.COM\\bob"});
+  EXPECT_EQ(o.keytab, "/tmp/svc.keytab");
+  EXPECT_EQ(o.login_principals,
+            (std::vector<std::string>{"EXAMPLE.COM\\alice", "EXAMPLE.COM\\bob"}));
+  EXPECT_TRUE(ParseOptions({"--data=d"}).keytab.empty());
+}
+
 TEST(OptionsTest, RefusesBadCommandLines) {
   const Args cases[] = {
       {},
@@ -70,6 +79,12 @@ TEST(OptionsTest, RefusesBadCommandLines) {
       {"--data", "d", "--tds-version", "8.0"},
       {"--data", "d", "--tds-version=7"},
       {"--data", "d", "--tds-version=7.20"},
+      {"--data", "d", "--keytab"},
+      {"--data", "d", "--keytab="},
+      {"--data", "d", "--keytab", "k", "--login-principal", "alice"},
+      {"--data", "d", "--keytab", "k", "--login-principal", "\\alice"},
+      {"--data", "d", "--keytab", "k", "--login-principal", "EXAMPLE.COM\\"},
+      {"--data", "d", "--login-principal", "EXAMPLE.COM\\alice"},
   };
   for (const Args& args : cases) {
     std::string line;

@@ -73,6 +73,7 @@ void RegisterJail(int APort, int AJailPort, const Login& ALogin, const std::stri
 }
 
 std::string LoginEntries(const Login& ALogin) {
+  if (ALogin.integrated) return "Integrated Security=SSPI";
   return "User ID=" + ALogin.user + (ALogin.password.empty() ? "" : ";Password=" + ALogin.password);
 }
 

@@ -55,7 +55,8 @@ void CreateSiteDatabase(int APort);
 void RegisterJail(int APort, int AJailPort = 0, const Login& ALogin = {},
                   const std::string& AExtraEntries = "");
 
-// "User ID=<user>", and ";Password=<password>" unless the password is empty.
+// "User ID=<user>", and ";Password=<password>" unless the password is empty;
+// "Integrated Security=SSPI" for an integrated login.
 std::string LoginEntries(const Login& ALogin);
 
 }  // namespace standin_test

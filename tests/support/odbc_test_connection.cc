@@ -17,7 +17,8 @@ OdbcHandle<SQL_HANDLE_ENV> MakeEnvironment() {
 
 std::string OdbcTestConnection::ConnectionString(int port, const Login& login) {
   std::string text = "Driver=FreeTDS;Server=127.0.0.1;Port=" + std::to_string(port) +
-                     ";UID=" + login.user + ";PWD=" + login.password;
+                     (login.integrated ? ";Trusted_Connection=Yes"
+                                       : ";UID=" + login.user + ";PWD=" + login.password);
   if (!login.database.empty()) text += ";Database=" + login.database;
   return text + ";TDS_Version=7.4;ClientCharset=UTF-8";
 }

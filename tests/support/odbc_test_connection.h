@@ -16,8 +16,11 @@ namespace standin_test {
 
 struct Login {
   std::string user = "sa";
-  std::string password;
-  std::string database;  // empty: the login's default database
+  std::string password = {};
+  std::string database = {};  // empty: the login's default database
+  // An integrated login with the Kerberos ticket of the environment's
+  // credential cache (KRB5CCNAME); user and password are then not sent.
+  bool integrated = false;
 };
 
 class OdbcTestConnection {

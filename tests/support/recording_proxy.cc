@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "loopback_listener.h"
@@ -66,7 +67,8 @@ struct RecordingProxy::Connection {
   std::thread thread;
 };
 
-RecordingProxy::RecordingProxy(int target_port) : target_port_(target_port) {
+RecordingProxy::RecordingProxy(int target_port, std::chrono::milliseconds server_delay)
+    : target_port_(target_port), server_delay_(server_delay) {
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC) != 0) ThrowErrno("pipe2");
   wake_read_ = UniqueFd(wake[0]);
@@ -178,6 +180,7 @@ void RecordingProxy::Forward(Connection& connection) {
       } else {
         const auto size = static_cast<std::size_t>(received);
         Record(connection, from_client, buffer, size);
+        if (!from_client && server_delay_.count() > 0) std::this_thread::sleep_for(server_delay_);
         failed = !SendAll(to, buffer, size);
       }
     }

@@ -3,6 +3,7 @@
 // client and a server put on the wire between them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,11 @@ class RecordingProxy {
 
   // Listens on a free port of 127.0.0.1 and forwards each connection it
   // accepts to 127.0.0.1:`target_port` (one that cannot be reached is closed at
-  // once). Throws std::system_error if it cannot listen.
-  explicit RecordingProxy(int target_port);
+  // once). Each piece of the server's answer is held back `server_delay`
+  // before it is passed on, as over a slow link. Throws std::system_error if
+  // it cannot listen.
+  explicit RecordingProxy(int target_port,
+                          std::chrono::milliseconds server_delay = std::chrono::milliseconds(0));
   // Stops accepting, ends every connection still open and joins its threads.
   ~RecordingProxy();
   RecordingProxy(const RecordingProxy&) = delete;
@@ -55,6 +59,7 @@ class RecordingProxy {
   void Close(Connection& connection);
 
   int target_port_;
+  std::chrono::milliseconds server_delay_;
   int port_ = 0;
   UniqueFd listener_;
   UniqueFd wake_read_, wake_write_;  // readable once the proxy stops

@@ -59,6 +59,12 @@ void StandinServer::Start(int port) {
   if (!options_.tds_version.empty()) {
     argv.insert(argv.end(), {"--tds-version", options_.tds_version});
   }
+  if (!options_.keytab.empty()) {
+    argv.insert(argv.end(), {"--keytab", HostPath(options_.keytab)});
+  }
+  for (const std::string& login : options_.login_principals) {
+    argv.insert(argv.end(), {"--login-principal", login});
+  }
   if (options_.faults) {
     argv.push_back("--fault-file");
     argv.push_back(HostPath(dir_.path() / "fault"));
@@ -67,7 +73,7 @@ void StandinServer::Start(int port) {
   // The line of an earlier run must not be taken for this one's.
   std::filesystem::remove(out);
   process_ = std::make_unique<ChildProcess>(
-      argv, ChildStreams{.out = out, .err = dir_.path() / "server.err"});
+      argv, ChildStreams{.out = out, .err = dir_.path() / "server.err"}, options_.environment);
 
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < deadline) {

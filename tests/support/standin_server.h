@@ -23,6 +23,12 @@ struct StandinOptions {
   bool force_encryption = false;  // every session encrypted; needs the two above
   int delay_ms = 0;               // every reply held back this long, as over a slow link
   std::string tds_version = {};   // "7.2", "7.3": the highest it speaks, as an older server
+  // Integrated logins: the service keys (--keytab), the logins admitted
+  // ("REALM\USER"; none: every principal), and the entries of the server's
+  // environment that name its realm (KerberosRealm::environment()).
+  std::filesystem::path keytab = {};
+  std::vector<std::string> login_principals = {};
+  std::vector<std::string> environment = {};
 };
 
 class StandinServer {

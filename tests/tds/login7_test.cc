@@ -23,6 +23,9 @@ std::vector<std::uint8_t> Scramble(const std::string& password) {
 struct LoginFields {
   std::string host = "WS01", user = "jailer", password = "S3cret!", app = "Synch",
               server = "127.0.0.1", language = "", database = "JAIL";
+  bool integrated = false;
+  std::vector<std::uint8_t> sspi = {};
+  bool long_sspi_length = false;  // the length in cbSSPILong, 0xFFFF in cbSSPI
 };
 
 std::vector<std::uint8_t> BuildLogin7(const LoginFields& f) {
@@ -37,7 +40,7 @@ std::vector<std::uint8_t> BuildLogin7(const LoginFields& f) {
   out.U32(8192);
   for (int i = 0; i < 3; ++i) out.U32(0);  // program version, pid, connection id
   out.U8(0xE0);
-  out.U8(0x03);
+  out.U8(f.integrated ? 0x83 : 0x03);
   out.U8(0);
   out.U8(0);
   out.U32(0);
@@ -49,15 +52,17 @@ std::vector<std::uint8_t> BuildLogin7(const LoginFields& f) {
     offset += part.size();
   }
   for (int i = 0; i < 6; ++i) out.U8(0);  // client id
-  for (int i = 0; i < 3; ++i) {           // SSPI, attach file, change password
-    out.U16(static_cast<std::uint16_t>(offset));
+  out.U16(static_cast<std::uint16_t>(offset));
+  out.U16(f.long_sspi_length ? 0xFFFF : static_cast<std::uint16_t>(f.sspi.size()));
+  for (int i = 0; i < 2; ++i) {  // attach file, change password
+    out.U16(static_cast<std::uint16_t>(offset + f.sspi.size()));
     out.U16(0);
   }
-  out.U32(0);
+  out.U32(f.long_sspi_length ? static_cast<std::uint32_t>(f.sspi.size()) : 0);
   for (const auto& part : parts) out.Append(part);
+  out.Append(f.sspi);
   std::vector<std::uint8_t> bytes = out.Release();
-  bytes[0] = static_cast<std::uint8_t>(bytes.size());
-  bytes[1] = static_cast<std::uint8_t>(bytes.size() >> 8);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bytes.size() >> (8 * i));
   return bytes;
 }
 
@@ -74,6 +79,26 @@ TEST(Login7Test, ReadsEveryFieldTheServerUses) {
   EXPECT_EQ(login.app_name, "Synch");
   EXPECT_EQ(login.language, "us_english");
   EXPECT_EQ(login.database, "JAIL");
+}
+
+TEST(Login7Test, AnIntegratedLoginCarriesTheClientsFirstSecurityToken) {
+  LoginFields fields;
+  fields.user = fields.password = "";
+  fields.integrated = true;
+  fields.sspi = {0x60, 0x82, 0x02, 0x01, 0x00, 0xFF};
+  Login7 login = ParseLogin7(BuildLogin7(fields));
+  EXPECT_TRUE(login.integrated);
+  EXPECT_EQ(login.sspi, fields.sspi);
+  EXPECT_EQ(login.user_name, "");
+  EXPECT_EQ(login.database, "JAIL");
+
+  fields.long_sspi_length = true;
+  fields.sspi.assign(70000, 0x5A);
+  EXPECT_EQ(ParseLogin7(BuildLogin7(fields)).sspi, fields.sspi);
+
+  fields.integrated = false;
+  EXPECT_FALSE(ParseLogin7(BuildLogin7(fields)).integrated);
+  EXPECT_TRUE(ParseLogin7(BuildLogin7(fields)).sspi.empty());
 }
 
 TEST(Login7Test, DeobfuscatesPasswords) {
@@ -97,6 +122,12 @@ TEST(Login7Test, RejectsRecordsThatPointOutsideThemselves) {
       {"database length beyond the end", 70, 0xFF},
       {"record length beyond the message", 1, 0x7F},
   };
+  LoginFields integrated;
+  integrated.integrated = true;
+  integrated.sspi = {1, 2, 3, 4};
+  std::vector<std::uint8_t> token_beyond_end = BuildLogin7(integrated);
+  token_beyond_end[80] = 0xF0;  // cbSSPI
+  EXPECT_THROW(ParseLogin7(token_beyond_end), ProtocolError) << "security token beyond the end";
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bad = good;
     bad[c.at] = c.value;

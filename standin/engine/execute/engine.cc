@@ -134,6 +134,7 @@ std::vector<std::string> EngineImpl::DatabaseNames() {
 }
 
 void EngineImpl::CheckLogin(const LoginRequest& login) const {
+  if (login.integrated) return;
   for (const auto& [user, password] : options_.logins)
     if (engine::CompareCi(user, login.user) == 0 && user.size() == login.user.size() &&
         password == login.password)
