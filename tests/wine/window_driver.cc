@@ -28,6 +28,12 @@
 //          is timed until it ends. Prints "startup: WINDOW shown MS ms, ended
 //          MS ms, exit N" (WINDOW "main", "box" or "none"). Arguments must not
 //          hold double quotes.
+//        window_driver pass-time PROGRAM.exe
+//          times the window's pass, for figures rather than a test: starts
+//          the program, clicks the start button once the window answers,
+//          and prints "pass: MS ms" from the click until the box that ends
+//          the pass shows; answers it, closes the window and prints
+//          "pass-exit: N".
 #include <windows.h>
 
 #include <chrono>
@@ -482,6 +488,34 @@ int Startup(const std::string& AProgram, const std::vector<std::string>& AArgume
   return 0;
 }
 
+int PassTime(const std::string& AProgram) {
+  using TClock = std::chrono::steady_clock;
+  TChild child;
+  Start(child, AProgram);
+  const DWORD process = child.Info.dwProcessId;
+  HWND window = WaitFor([&] { return TopLevelOf(process, kMainFormClassName); }, "main window", 60);
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored)) {
+    Fail("the window does not answer");
+  }
+  const TClock::time_point clicked = TClock::now();
+  PostMessageW(GetDlgItem(window, kBtnStartId), BM_CLICK, 0, 0);
+  // Polled coarsely: each look goes through the wine server the window's
+  // pass is busy with, and a pass takes seconds.
+  HWND box = nullptr;
+  while ((box = TopLevelOf(process, L"#32770")) == nullptr) {
+    if (WaitForSingleObject(child.Info.hProcess, 10) != WAIT_TIMEOUT) Fail("the program ended");
+  }
+  const double elapsed = std::chrono::duration<double, std::milli>(TClock::now() - clicked).count();
+  std::printf("pass: %.1f ms\n", elapsed);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  WaitFor([&] { return TopLevelOf(process, L"#32770") == nullptr ? window : nullptr; },
+          "end of the box", 60);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  std::printf("pass-exit: %lu\n", child.ExitCode(60));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -489,9 +523,11 @@ int main(int argc, char** argv) {
   if (mode == "pass" && argc == 4) return Pass(argv[2], argv[3]);
   if (mode == "startup-error" && argc == 3) return StartupError(argv[2]);
   if (mode == "startup") return Startup(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+  if (mode == "pass-time" && argc == 3) return PassTime(argv[2]);
   std::fprintf(stderr,
                "usage: window_driver pass PROGRAM.exe MEMO_FILE\n"
                "       window_driver startup-error PROGRAM.exe\n"
-               "       window_driver startup PROGRAM.exe [ARGUMENT...]\n");
+               "       window_driver startup PROGRAM.exe [ARGUMENT...]\n"
+               "       window_driver pass-time PROGRAM.exe\n");
   return 2;
 }
