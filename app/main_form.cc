@@ -190,63 +190,35 @@ std::string TfrmSynchPropertyLocationsMain::LogText() const {
 
 void TfrmSynchPropertyLocationsMain::GoSynchPropertyLocations() {
   FComponents->GoSynchPropertyLocations(*this);
+  PaintNow();
 }
 
 void TfrmSynchPropertyLocationsMain::btnSaveClick() {
   SaveLog(LogText());
 }
 
+// QProgressBar repaints itself at once when its value moves far enough;
+// with updates held back it only marks itself changed, for the next paint.
 void TfrmSynchPropertyLocationsMain::ShowProgress() {
-  ProgressBar1->setRange(FBar.Min(), FBar.Max());
-  ProgressBar1->setValue(FBar.Position());
+  ProgressBar1->setUpdatesEnabled(false);
+  ProgressBar1->setRange(Bar().Min(), Bar().Max());
+  ProgressBar1->setValue(Bar().Position());
+  ProgressBar1->setUpdatesEnabled(true);
 }
 
-void TfrmSynchPropertyLocationsMain::SetProgressPosition(int APosition) {
-  FBar.SetPosition(APosition);
-  ShowProgress();
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressMax(int AMax) {
-  FBar.SetMax(AMax);
-  ShowProgress();
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressStep(int AStep) {
-  FBar.SetStep(AStep);
-}
-
-void TfrmSynchPropertyLocationsMain::StepProgress() {
-  FBar.StepIt();
-  ShowProgress();
-}
-
-QRect TfrmSynchPropertyLocationsMain::SetCaption(QLabel* ALabel, const std::string& ACaption) {
-  const QRect before = ALabel->geometry();
+// A label that shrank leaves its old area to the window, which Qt marks
+// changed along with the label.
+void TfrmSynchPropertyLocationsMain::SetCaption(QLabel* ALabel, const std::string& ACaption) {
   ALabel->setText(QString::fromStdString(ACaption));
   ALabel->adjustSize();
-  return before.united(ALabel->geometry());
 }
 
 void TfrmSynchPropertyLocationsMain::SetPassesCaption(const std::string& ACaption) {
-  FPassesArea = SetCaption(lblPasses, ACaption);
-}
-
-// The pass keeps the message loop waiting until it ends, so the repaints
-// paint at once with repaint() rather than letting the loop run through
-// processEvents: even with user input held back, that would deliver timers,
-// posted events and the window manager's close request in the middle of the
-// pass. Painting and nothing else is what the operator is promised. A label
-// that shrank leaves its old area for the window to paint over.
-void TfrmSynchPropertyLocationsMain::RepaintPasses() {
-  repaint(FPassesArea);
+  SetCaption(lblPasses, ACaption);
 }
 
 void TfrmSynchPropertyLocationsMain::SetWhatHappenCaption(const std::string& ACaption) {
-  FWhatHappenArea = SetCaption(lblWhatHappen, ACaption);
-}
-
-void TfrmSynchPropertyLocationsMain::RepaintWhatHappen() {
-  repaint(FWhatHappenArea);
+  SetCaption(lblWhatHappen, ACaption);
 }
 
 void TfrmSynchPropertyLocationsMain::AppendLogLine(const std::string& ALine) {
@@ -272,11 +244,16 @@ bool TfrmSynchPropertyLocationsMain::LogViewAtEnd() const {
   return Memo1->textCursor().atEnd() && Memo1->viewport()->rect().contains(Memo1->cursorRect());
 }
 
-void TfrmSynchPropertyLocationsMain::RepaintWindow() {
-  repaint();
+// The update request Qt would post for the changed areas, delivered now: it
+// paints them and nothing else. Running the loop through processEvents
+// instead would deliver timers, posted events and the window manager's close
+// request in the middle of the pass, even with user input held back.
+void TfrmSynchPropertyLocationsMain::PaintChanges() {
+  QEvent request(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(this, &request);
 }
 
-void TfrmSynchPropertyLocationsMain::ShowMessage(const std::string& AText) {
+void TfrmSynchPropertyLocationsMain::ShowMessageBox(const std::string& AText) {
   QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, QString::fromStdString(AText),
                   QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);

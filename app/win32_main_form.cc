@@ -260,6 +260,7 @@ std::string TfrmSynchPropertyLocationsMain::LogText() const {
 
 void TfrmSynchPropertyLocationsMain::GoSynchPropertyLocations() {
   FComponents->GoSynchPropertyLocations(*this);
+  PaintNow();
 }
 
 void TfrmSynchPropertyLocationsMain::btnSaveClick() {
@@ -270,27 +271,8 @@ void TfrmSynchPropertyLocationsMain::btnSaveClick() {
 // model's arithmetic, which the Qt window and the tests share, and shows
 // its position.
 void TfrmSynchPropertyLocationsMain::ShowProgress() {
-  SendMessageW(ProgressBar1, PBM_SETRANGE32, FBar.Min(), FBar.Max());
-  SendMessageW(ProgressBar1, PBM_SETPOS, FBar.Position(), 0);
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressPosition(int APosition) {
-  FBar.SetPosition(APosition);
-  ShowProgress();
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressMax(int AMax) {
-  FBar.SetMax(AMax);
-  ShowProgress();
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressStep(int AStep) {
-  FBar.SetStep(AStep);
-}
-
-void TfrmSynchPropertyLocationsMain::StepProgress() {
-  FBar.StepIt();
-  ShowProgress();
+  SendMessageW(ProgressBar1, PBM_SETRANGE32, Bar().Min(), Bar().Max());
+  SendMessageW(ProgressBar1, PBM_SETPOS, Bar().Position(), 0);
 }
 
 void TfrmSynchPropertyLocationsMain::SizeToText(HWND ALabel) {
@@ -308,50 +290,41 @@ void TfrmSynchPropertyLocationsMain::SizeToText(HWND ALabel) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-RECT TfrmSynchPropertyLocationsMain::SetCaption(HWND ALabel, const std::string& ACaption) {
+// The area the label covered before and covers now is marked for painting,
+// the window and every control in it: the two labels may overlap, and a
+// control paints over its siblings, so both must paint there again, in their
+// order, for the later one to stay on top; a label that shrank leaves its old
+// area to the window.
+void TfrmSynchPropertyLocationsMain::SetCaption(HWND ALabel, const std::string& ACaption) {
   const RECT before = ChildRect(ALabel);
   SetWindowTextW(ALabel, platform::WideFromUtf8(ACaption).c_str());
   SizeToText(ALabel);
   const RECT after = ChildRect(ALabel);
   RECT both{};
   UnionRect(&both, &before, &after);
-  return both;
+  RedrawWindow(FWindow.get(), &both, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TfrmSynchPropertyLocationsMain::SetPassesCaption(const std::string& ACaption) {
-  FPassesArea = SetCaption(lblPasses, ACaption);
-}
-
-// The pass keeps the message loop waiting until it ends, so the repaints
-// paint at once, the window and its controls, and let nothing else run: no
-// input, timers or posted messages are delivered in the middle of the pass.
-// A label that shrank leaves its old area for the window to paint over.
-void TfrmSynchPropertyLocationsMain::Repaint(const RECT* AArea) {
-  RedrawWindow(FWindow.get(), AArea, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-}
-
-void TfrmSynchPropertyLocationsMain::RepaintPasses() {
-  Repaint(&FPassesArea);
+  SetCaption(lblPasses, ACaption);
 }
 
 void TfrmSynchPropertyLocationsMain::SetWhatHappenCaption(const std::string& ACaption) {
-  FWhatHappenArea = SetCaption(lblWhatHappen, ACaption);
-}
-
-void TfrmSynchPropertyLocationsMain::RepaintWhatHappen() {
-  Repaint(&FWhatHappenArea);
+  SetCaption(lblWhatHappen, ACaption);
 }
 
 void TfrmSynchPropertyLocationsMain::AppendLogLine(const std::string& ALine) {
   FLog->AppendLine(ALine);
 }
 
-void TfrmSynchPropertyLocationsMain::RepaintWindow() {
-  Repaint(nullptr);
+// The log's held lines go in first; then the window and its controls paint
+// what is marked for painting, at once.
+void TfrmSynchPropertyLocationsMain::PaintChanges() {
+  FLog->ShowHeldLines();
+  RedrawWindow(FWindow.get(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void TfrmSynchPropertyLocationsMain::ShowMessage(const std::string& AText) {
+void TfrmSynchPropertyLocationsMain::ShowMessageBox(const std::string& AText) {
   MessageBoxW(FWindow.get(), platform::WideFromUtf8(AText).c_str(),
               platform::WideFromUtf8(kApplicationTitle).c_str(), MB_OK);
 }
