@@ -230,11 +230,17 @@ void TfrmSynchPropertyLocationsMain::AppendLogLine(const std::string& ALine) {
       document->isEmpty() || last == QChar::ParagraphSeparator || last == QChar::LineSeparator;
   const bool follow = LogViewAtEnd();
   const QString line = QString::fromStdString(ALine);
+  // Scrolling a line on would move the view's pixels at once, every line;
+  // with the view's updates held back it only moves where the next paint
+  // draws the text from.
+  QWidget* view = Memo1->viewport();
+  view->setUpdatesEnabled(false);
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(endsInBreak ? line + '\n' : '\n' + line);
   // The caret at the end moved on with the text: showing it shows the line.
   if (follow) Memo1->ensureCursorVisible();
+  view->setUpdatesEnabled(true);
 }
 
 // An operator who scrolled up is reading, one who moved the caret is typing

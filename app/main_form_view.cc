@@ -37,8 +37,9 @@ void TMainFormView::ShowMessage(const std::string& AText) {
 }
 
 void TMainFormView::PaintNow() {
+  const TPaintPacer::TClock::time_point start = TPaintPacer::TClock::now();
   PaintChanges();
-  FPacer.Painted();
+  FPacer.Painted(start);
 }
 
 void TMainFormView::PaintWhenDue() {

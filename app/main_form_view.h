@@ -1,6 +1,6 @@
 // What the two main windows share of ISynchView: the progress bar's
-// arithmetic, and the pass's repaints, which paint what changed at most once
-// a frame (TPaintPacer), and always before a message box.
+// arithmetic, and the pass's repaints, which paint what changed when a paint
+// is due (TPaintPacer), and always before a message box.
 #pragma once
 
 #include <string>
@@ -15,7 +15,7 @@ class TMainFormView : public ISynchView {
   void SetProgressMax(int AMax) final;
   void SetProgressStep(int AStep) final;
   void StepProgress() final;
-  // Each paints what changed since the last paint, when a frame is due.
+  // Each paints what changed since the last paint, when a paint is due.
   void RepaintPasses() final;
   void RepaintWhatHappen() final;
   void RepaintWindow() final;

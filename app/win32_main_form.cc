@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <utility>
 
 #include "app/application_title.h"
 #include "app/save_log.h"
@@ -147,7 +148,7 @@ void TfrmSynchPropertyLocationsMain::CreateControls() {
 
   ProgressBar1 = CreateControl(PROGRESS_CLASSW, "", 0, kProgressBar1Id, Scaled(22), Scaled(20),
                                Scaled(497), Scaled(16));
-  ShowProgress();
+  SendProgress();
 
   lblWhatHappen = CreateControl(WC_STATICW, "[XXXXXX]", SS_LEFT | SS_NOPREFIX, kLblWhatHappenId,
                                 Scaled(30), Scaled(40), 0, 0);
@@ -267,12 +268,17 @@ void TfrmSynchPropertyLocationsMain::btnSaveClick() {
   SaveLog(LogText());
 }
 
+void TfrmSynchPropertyLocationsMain::ShowProgress() {
+  FProgressShown = false;
+}
+
 // The control would step and wrap by itself too; the window keeps the
 // model's arithmetic, which the Qt window and the tests share, and shows
 // its position.
-void TfrmSynchPropertyLocationsMain::ShowProgress() {
+void TfrmSynchPropertyLocationsMain::SendProgress() {
   SendMessageW(ProgressBar1, PBM_SETRANGE32, Bar().Min(), Bar().Max());
   SendMessageW(ProgressBar1, PBM_SETPOS, Bar().Position(), 0);
+  FProgressShown = true;
 }
 
 void TfrmSynchPropertyLocationsMain::SizeToText(HWND ALabel) {
@@ -306,20 +312,21 @@ void TfrmSynchPropertyLocationsMain::SetCaption(HWND ALabel, const std::string& 
 }
 
 void TfrmSynchPropertyLocationsMain::SetPassesCaption(const std::string& ACaption) {
-  SetCaption(lblPasses, ACaption);
+  FPassesCaption = ACaption;
 }
 
 void TfrmSynchPropertyLocationsMain::SetWhatHappenCaption(const std::string& ACaption) {
-  SetCaption(lblWhatHappen, ACaption);
+  FWhatHappenCaption = ACaption;
 }
 
 void TfrmSynchPropertyLocationsMain::AppendLogLine(const std::string& ALine) {
   FLog->AppendLine(ALine);
 }
 
-// The log's held lines go in first; then the window and its controls paint
-// what is marked for painting, at once.
 void TfrmSynchPropertyLocationsMain::PaintChanges() {
+  if (FWhatHappenCaption) SetCaption(lblWhatHappen, *std::exchange(FWhatHappenCaption, {}));
+  if (FPassesCaption) SetCaption(lblPasses, *std::exchange(FPassesCaption, {}));
+  if (!FProgressShown) SendProgress();
   FLog->ShowHeldLines();
   RedrawWindow(FWindow.get(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/main_form_components.h"
@@ -44,6 +45,9 @@ class TfrmSynchPropertyLocationsMain : public TMainFormView {
   // cannot be created.
   void btnSaveClick();
 
+  // The labels, the progress bar and the log take what the pass gives them
+  // when the window paints: under wine each change to a control is a round
+  // trip to the window server, and nobody sees a control between paints.
   void SetPassesCaption(const std::string& ACaption) override;
   void SetWhatHappenCaption(const std::string& ACaption) override;
   // Appends `ALine` by TLogView's rule.
@@ -51,6 +55,7 @@ class TfrmSynchPropertyLocationsMain : public TMainFormView {
 
  protected:
   void ShowProgress() override;
+  // Brings the labels, the progress bar and the log up to date, then paints.
   void PaintChanges() override;
   void ShowMessageBox(const std::string& AText) override;
 
@@ -65,6 +70,7 @@ class TfrmSynchPropertyLocationsMain : public TMainFormView {
                      int ALeft, int ATop, int AWidth, int AHeight, DWORD AExStyle = 0);
   // Sets a label's text, sizes it to the text and marks its area for painting.
   void SetCaption(HWND ALabel, const std::string& ACaption);
+  void SendProgress();
   void SizeToText(HWND ALabel);
   void LayOut(int AClientWidth, int AClientHeight);
   // Runs a click handler as the application's default handler would: an
@@ -78,6 +84,9 @@ class TfrmSynchPropertyLocationsMain : public TMainFormView {
   TOwnedFont FBoldFont;
   TOwnedWindow FWindow;
   HWND FFocused = nullptr;
+  std::optional<std::string> FPassesCaption;
+  std::optional<std::string> FWhatHappenCaption;
+  bool FProgressShown = true;
   HWND ProgressBar1 = nullptr;
   HWND lblWhatHappen = nullptr;
   HWND lblPasses = nullptr;
