@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/main_form_components.h"
+#include "app/main_form_layout.h"
 #include "app/main_form_view.h"
 
 class QLabel;
@@ -56,7 +57,9 @@ class TfrmSynchPropertyLocationsMain : public QWidget, public TMainFormView {
  private:
   // `APixels` at 96 dpi in this screen's pixels.
   int Scaled(int APixels) const;
+  QRect ScaledPlace(const TControlPlace& APlace) const;
   void CreateControls();
+  QWidget* Control(TMainFormControlId AId) const;
   // The caret at the end of the log, and in view.
   bool LogViewAtEnd() const;
   // Sets a label's text and size.

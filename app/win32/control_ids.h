@@ -1,17 +1,10 @@
-// The main window's controls by their Win32 identifiers: the window finds
-// them by these, and so does anything that drives the window from outside
-// (GetDlgItem on the window "TfrmSynchPropertyLocationsMain").
+// The main window's controls by their Win32 identifiers (the layout's
+// TMainFormControlId): the window finds them by these, and so does anything
+// that drives the window from outside (GetDlgItem on the window
+// "TfrmSynchPropertyLocationsMain").
 #pragma once
 
-enum TMainFormControlId : int {
-  kProgressBar1Id = 101,
-  kLblWhatHappenId = 102,
-  kLblPassesId = 103,
-  kBtnStartId = 104,
-  kBtnSaveId = 105,
-  kLabel1Id = 106,
-  kMemo1Id = 107,
-};
+#include "app/main_form_layout.h"
 
 // The main window's class name.
 inline constexpr wchar_t kMainFormClassName[] = L"TfrmSynchPropertyLocationsMain";

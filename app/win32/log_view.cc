@@ -1,4 +1,4 @@
-#include "app/win32_log_view.h"
+#include "app/win32/log_view.h"
 
 #include <commctrl.h>
 

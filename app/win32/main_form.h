@@ -3,7 +3,7 @@
 // the Save Log button, at their places at 96 dpi scaled to the monitor's
 // resolution. It owns the window's components and shows the synchronization
 // pass through TMainFormView. Its controls carry the identifiers of
-// app/win32_control_ids.h.
+// app/main_form_layout.h.
 #pragma once
 
 #include <windows.h>
@@ -13,9 +13,10 @@
 #include <string>
 
 #include "app/main_form_components.h"
+#include "app/main_form_layout.h"
 #include "app/main_form_view.h"
-#include "app/win32_handles.h"
-#include "app/win32_log_view.h"
+#include "app/win32/handles.h"
+#include "app/win32/log_view.h"
 
 class TfrmSynchPropertyLocationsMain : public TMainFormView {
  public:
@@ -66,6 +67,7 @@ class TfrmSynchPropertyLocationsMain : public TMainFormView {
   // `APixels` at 96 dpi in the monitor's pixels.
   int Scaled(int APixels) const;
   void CreateControls();
+  HWND& Control(TMainFormControlId AId);
   HWND CreateControl(const wchar_t* AClass, const std::string& AText, DWORD AStyle, int AId,
                      int ALeft, int ATop, int AWidth, int AHeight, DWORD AExStyle = 0);
   // Sets a label's text, sizes it to the text and marks its area for painting.

@@ -48,7 +48,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/win32_control_ids.h"
+#include "app/win32/control_ids.h"
 #include "platform/win32_file.h"
 #include "platform/win32_text.h"
 
@@ -163,34 +163,31 @@ RECT ClientRectOf(HWND AControl) {
   return area;
 }
 
-struct TPlace {
-  int Id;
-  const char* Name;
-  int Left, Top, Width, Height;  // a width of 0: sized to the text, not checked
-};
-
-// At 96 dpi, the places the window was drawn with; `AGrowX`, `AGrowY` the
-// client area's growth past 675 x 505, which the anchors follow.
+// At 96 dpi, the places of the window's layout; `AGrowX`, `AGrowY` the
+// client area's growth past its laid-out size, which the anchors follow:
+// Memo1 grows with it, btnSave moves with its right edge, and the start
+// button keeps its centre at the same fraction of the width.
 void CheckPlaces(HWND AWindow, int AGrowX, int AGrowY, int AClientWidth, const char* AState) {
-  const int startLeft =
-      static_cast<int>(std::lround((116 + 277 / 2.0) * AClientWidth / 675.0 - 277 / 2.0));
-  const TPlace places[] = {
-      {kProgressBar1Id, "ProgressBar1", 22, 20, 497, 16},
-      {kLblWhatHappenId, "lblWhatHappen", 30, 40, 0, 13},
-      {kLblPassesId, "lblPasses", 407, 40, 0, 13},
-      {kBtnStartId, "start button", startLeft, 70, 277, 25},
-      {kBtnSaveId, "btnSave", 592 + AGrowX, 107, 75, 25},
-      {kLabel1Id, "Label1", 8, 120, 0, 13},
-      {kMemo1Id, "Memo1", 8, 136, 657 + AGrowX, 361 + AGrowY},
-  };
-  for (const TPlace& place : places) {
-    const RECT area = ClientRectOf(GetDlgItem(AWindow, place.Id));
-    const std::string where = std::string(place.Name) + " " + AState + " at " +
+  for (const TControlLayout& layout : kMainFormLayout.Controls) {
+    TControlPlace place = layout.Place;
+    if (layout.Id == kMemo1Id) {
+      place.Width += AGrowX;
+      place.Height += AGrowY;
+    } else if (layout.Id == kBtnSaveId) {
+      place.Left += AGrowX;
+    } else if (layout.Id == kBtnStartId) {
+      place.Left = static_cast<int>(std::lround((place.Left + place.Width / 2.0) * AClientWidth /
+                                                    kMainFormLayout.ClientWidth -
+                                                place.Width / 2.0));
+    }
+    const RECT area = ClientRectOf(GetDlgItem(AWindow, layout.Id));
+    const std::string where = std::string(layout.Name) + " " + AState + " at " +
                               std::to_string(area.left) + "," + std::to_string(area.top) + " " +
                               std::to_string(area.right - area.left) + "x" +
                               std::to_string(area.bottom - area.top);
     Check(area.left == place.Left && area.top == place.Top, where);
-    Check(place.Width == 0 || area.right - area.left == place.Width, where);
+    // A label sized to its text: its width is the text's.
+    Check(layout.SizedToText || area.right - area.left == place.Width, where);
     Check(area.bottom - area.top == place.Height, where);
   }
 }
@@ -204,8 +201,9 @@ void CheckClientSize(HWND AWindow, int AWidth, int AHeight, const char* AState) 
 }
 
 void CheckWindow(HWND AWindow) {
-  Check(Text(AWindow) == "Synch Property Locations (Compatible with Warderly 5.0.3.x or higher)",
-        "caption " + Text(AWindow));
+  const int width = kMainFormLayout.ClientWidth;
+  const int height = kMainFormLayout.ClientHeight;
+  Check(Text(AWindow) == kMainFormLayout.Caption, "caption " + Text(AWindow));
   const LONG style = GetWindowLongW(AWindow, GWL_STYLE);
   Check((style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) ==
                 (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX) &&
@@ -226,17 +224,17 @@ void CheckWindow(HWND AWindow) {
     Check(Text(GetDlgItem(AWindow, text.Id)) == text.Text,
           std::string("text ") + Text(GetDlgItem(AWindow, text.Id)));
   }
-  CheckClientSize(AWindow, 675, 505, "at first");
-  CheckPlaces(AWindow, 0, 0, 675, "at first");
+  CheckClientSize(AWindow, width, height, "at first");
+  CheckPlaces(AWindow, 0, 0, width, "at first");
 
   SendMessageW(AWindow, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   RECT client{};
   GetClientRect(AWindow, &client);
-  Check(client.right > 675 && client.bottom > 505, "maximizing enlarges the window");
-  CheckPlaces(AWindow, client.right - 675, client.bottom - 505, client.right, "maximized");
+  Check(client.right > width && client.bottom > height, "maximizing enlarges the window");
+  CheckPlaces(AWindow, client.right - width, client.bottom - height, client.right, "maximized");
   SendMessageW(AWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
-  CheckClientSize(AWindow, 675, 505, "restored");
-  CheckPlaces(AWindow, 0, 0, 675, "restored");
+  CheckClientSize(AWindow, width, height, "restored");
+  CheckPlaces(AWindow, 0, 0, width, "restored");
 }
 
 // Windows names a program in its task bar groups and Task Manager by the
