@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm clang-format git
   g++-mingw-w64-x86-64-posix googletest wine64 unzip xvfb xauth imagemagick
+  xdotool x11-utils linux-perf  # scripts/window-bench.sh
   dpkg-dev file lintian man-db desktop-file-utils libxml2-utils systemd  # the Debian packages, their checks
   wixl msitools  # the Windows installer: built with wixl, read with msiinfo and msiextract
   debootstrap  # scripts/package-install-check.sh

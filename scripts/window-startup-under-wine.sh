@@ -34,7 +34,7 @@ work=$(mktemp -d /tmp/window-startup.XXXXXX)
 export WINEPREFIX=$work/prefix
 wineserver=$(dirname "$(command -v wine64 || echo /usr/lib/wine/wine64)")/wineserver
 servers=()
-trap 'kill "${servers[@]}" 2>/dev/null; wait 2>/dev/null; "$wineserver" -k 2>/dev/null
+trap 'kill "${servers[@]}" 2>/dev/null; wait 2>/dev/null; "$wineserver" -k 2>/dev/null || true
       rm -rf "$work"' EXIT
 # xvfb has no window manager, and wine waits 2 s for one to withdraw each
 # managed window a program hides, which would pass for the program's exit.

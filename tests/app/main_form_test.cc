@@ -2,7 +2,7 @@
 // anchors when maximized, the log's append rule after the operator typed,
 // the log view following the pass until the operator leaves its end, the
 // start button's pass against a stand-in, and Save Log.
-#include "app/main_form.h"
+#include "app/qt/main_form.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include <functional>
 #include <set>
 
+#include "app/main_form_layout.h"
 #include "app/save_log.h"
 #include "jail_server.h"
 #include "modal_answerer.h"
@@ -52,28 +53,21 @@ void ClickButton(const QWidget& AWindow, const char* AName) {
   QTest::mouseClick(Control<QPushButton>(AWindow, AName), Qt::LeftButton);
 }
 
-struct Place {
-  const char* name;
-  QRect rect;
-};
+QRect RectOf(const TControlPlace& APlace) {
+  return QRect(APlace.Left, APlace.Top, APlace.Width, APlace.Height);
+}
 
-// The controls whose size is their own; the labels that size themselves to
-// their text are checked by their position only.
-const Place kFixedPlaces[] = {{"ProgressBar1", QRect(22, 20, 497, 16)},
-                              {"btnStart", QRect(116, 70, 277, 25)},
-                              {"btnSave", QRect(592, 107, 75, 25)},
-                              {"Memo1", QRect(8, 136, 657, 361)}};
-const Place kLabelPlaces[] = {{"lblWhatHappen", QRect(30, 40, 0, 0)},
-                              {"lblPasses", QRect(407, 40, 0, 0)},
-                              {"Label1", QRect(8, 120, 0, 0)}};
-
+// Every control at its place in the layout; the labels that size themselves
+// to their text are checked by their position only.
 void ExpectLaidOut(const QWidget& AWindow) {
-  EXPECT_EQ(AWindow.size(), QSize(675, 505));
-  for (const Place& place : kFixedPlaces) {
-    EXPECT_EQ(Control<QWidget>(AWindow, place.name)->geometry(), place.rect) << place.name;
-  }
-  for (const Place& place : kLabelPlaces) {
-    EXPECT_EQ(Control<QWidget>(AWindow, place.name)->pos(), place.rect.topLeft()) << place.name;
+  EXPECT_EQ(AWindow.size(), QSize(kMainFormLayout.ClientWidth, kMainFormLayout.ClientHeight));
+  for (const TControlLayout& layout : kMainFormLayout.Controls) {
+    const QWidget* control = Control<QWidget>(AWindow, layout.Name);
+    if (layout.SizedToText) {
+      EXPECT_EQ(control->pos(), RectOf(layout.Place).topLeft()) << layout.Name;
+    } else {
+      EXPECT_EQ(control->geometry(), RectOf(layout.Place)) << layout.Name;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // The program entry: the message loop until the window closes, and each
 // start-up failure of a site: its error box and exit code.
-#include "app/program_entry.h"
+#include "app/qt/program_entry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/console_runner.h"
-#include "app/main_form.h"
+#include "app/qt/main_form.h"
+#include "app/runner/console_runner.h"
 #include "file_mode.h"
 #include "installed_site.h"
 #include "jail_server.h"

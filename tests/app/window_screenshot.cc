@@ -7,7 +7,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/main_form.h"
+#include "app/qt/main_form.h"
 #include "jail_server.h"
 #include "modal_answerer.h"
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <string>
 
-#include "app/program_entry.h"
+#include "app/qt/program_entry.h"
 #include "close_when_shown.h"
 #include "installed_site.h"
 

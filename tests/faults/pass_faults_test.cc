@@ -14,7 +14,7 @@
 #include <iostream>
 #include <set>
 
-#include "app/main_form.h"
+#include "app/qt/main_form.h"
 #include "fault_jail.h"
 #include "modal_answerer.h"
 #include "reference_pass.h"

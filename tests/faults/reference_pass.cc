@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/main_form.h"
+#include "app/qt/main_form.h"
 #include "modal_answerer.h"
 
 namespace faults_test {

@@ -11,8 +11,8 @@
 #include <iostream>
 #include <regex>
 
-#include "app/main_form.h"
-#include "app/program_entry.h"
+#include "app/qt/main_form.h"
+#include "app/qt/program_entry.h"
 #include "child_process.h"
 #include "fault_jail.h"
 #include "main_window_closer.h"

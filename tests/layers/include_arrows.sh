@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The include arrows between the program's folders point down. Each folder may
 # use the folders listed before it; inside db/ the same holds between its
-# layers. Prints every include that points elsewhere and fails.
+# layers. app/'s program folders (qt/, win32/, runner/) stand above app/
+# itself and beside each other: none uses another. Prints every include that
+# points elsewhere and fails.
 #
 # Usage: include_arrows.sh SOURCE_DIR
 set -euo pipefail
@@ -17,9 +19,11 @@ allowed_up=(
 )
 
 # A folder's place in the order: core/ and platform/ first, then db/'s layers,
-# then the folders above db/. Folders outside the order (tests, stand-in) -1.
+# then the folders above db/, then app/'s program folders. Folders outside the
+# order (tests, stand-in) -1.
 rank_of() {
   local path=$1 i
+  [[ $path == app/*/* ]] && { echo 40; return; }
   if [[ $path == db/*/* ]]; then
     local layer=${path#db/}
     layer=${layer%%/*}
@@ -37,6 +41,11 @@ failures=0
 while IFS= read -r file; do
   from=$(rank_of "$file")
   while IFS= read -r target; do
+    if [[ $file == app/*/* && $target == app/*/* && ${file%/*} != "${target%/*}" ]]; then
+      echo "$file includes $target, from another of app/'s programs"
+      failures=$((failures + 1))
+      continue
+    fi
     to=$(rank_of "$target")
     (( to < 0 )) && continue
     (( to <= from )) && continue

@@ -28,6 +28,12 @@
 //          is timed until it ends. Prints "startup: WINDOW shown MS ms, ended
 //          MS ms, exit N" (WINDOW "main", "box" or "none"). Arguments must not
 //          hold double quotes.
+//        window_driver pass-time PROGRAM.exe
+//          times the window's pass, for figures rather than a test: starts
+//          the program, clicks the start button once the window answers,
+//          and prints "pass: MS ms" from the click until the box that ends
+//          the pass shows; answers it, closes the window and prints
+//          "pass-exit: N".
 #include <windows.h>
 
 #include <chrono>
@@ -42,7 +48,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/win32_control_ids.h"
+#include "app/win32/control_ids.h"
 #include "platform/win32_file.h"
 #include "platform/win32_text.h"
 
@@ -157,34 +163,31 @@ RECT ClientRectOf(HWND AControl) {
   return area;
 }
 
-struct TPlace {
-  int Id;
-  const char* Name;
-  int Left, Top, Width, Height;  // a width of 0: sized to the text, not checked
-};
-
-// At 96 dpi, the places the window was drawn with; `AGrowX`, `AGrowY` the
-// client area's growth past 675 x 505, which the anchors follow.
+// At 96 dpi, the places of the window's layout; `AGrowX`, `AGrowY` the
+// client area's growth past its laid-out size, which the anchors follow:
+// Memo1 grows with it, btnSave moves with its right edge, and the start
+// button keeps its centre at the same fraction of the width.
 void CheckPlaces(HWND AWindow, int AGrowX, int AGrowY, int AClientWidth, const char* AState) {
-  const int startLeft =
-      static_cast<int>(std::lround((116 + 277 / 2.0) * AClientWidth / 675.0 - 277 / 2.0));
-  const TPlace places[] = {
-      {kProgressBar1Id, "ProgressBar1", 22, 20, 497, 16},
-      {kLblWhatHappenId, "lblWhatHappen", 30, 40, 0, 13},
-      {kLblPassesId, "lblPasses", 407, 40, 0, 13},
-      {kBtnStartId, "start button", startLeft, 70, 277, 25},
-      {kBtnSaveId, "btnSave", 592 + AGrowX, 107, 75, 25},
-      {kLabel1Id, "Label1", 8, 120, 0, 13},
-      {kMemo1Id, "Memo1", 8, 136, 657 + AGrowX, 361 + AGrowY},
-  };
-  for (const TPlace& place : places) {
-    const RECT area = ClientRectOf(GetDlgItem(AWindow, place.Id));
-    const std::string where = std::string(place.Name) + " " + AState + " at " +
+  for (const TControlLayout& layout : kMainFormLayout.Controls) {
+    TControlPlace place = layout.Place;
+    if (layout.Id == kMemo1Id) {
+      place.Width += AGrowX;
+      place.Height += AGrowY;
+    } else if (layout.Id == kBtnSaveId) {
+      place.Left += AGrowX;
+    } else if (layout.Id == kBtnStartId) {
+      place.Left = static_cast<int>(std::lround((place.Left + place.Width / 2.0) * AClientWidth /
+                                                    kMainFormLayout.ClientWidth -
+                                                place.Width / 2.0));
+    }
+    const RECT area = ClientRectOf(GetDlgItem(AWindow, layout.Id));
+    const std::string where = std::string(layout.Name) + " " + AState + " at " +
                               std::to_string(area.left) + "," + std::to_string(area.top) + " " +
                               std::to_string(area.right - area.left) + "x" +
                               std::to_string(area.bottom - area.top);
     Check(area.left == place.Left && area.top == place.Top, where);
-    Check(place.Width == 0 || area.right - area.left == place.Width, where);
+    // A label sized to its text: its width is the text's.
+    Check(layout.SizedToText || area.right - area.left == place.Width, where);
     Check(area.bottom - area.top == place.Height, where);
   }
 }
@@ -198,8 +201,9 @@ void CheckClientSize(HWND AWindow, int AWidth, int AHeight, const char* AState) 
 }
 
 void CheckWindow(HWND AWindow) {
-  Check(Text(AWindow) == "Synch Property Locations (Compatible with Warderly 5.0.3.x or higher)",
-        "caption " + Text(AWindow));
+  const int width = kMainFormLayout.ClientWidth;
+  const int height = kMainFormLayout.ClientHeight;
+  Check(Text(AWindow) == kMainFormLayout.Caption, "caption " + Text(AWindow));
   const LONG style = GetWindowLongW(AWindow, GWL_STYLE);
   Check((style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) ==
                 (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX) &&
@@ -220,17 +224,17 @@ void CheckWindow(HWND AWindow) {
     Check(Text(GetDlgItem(AWindow, text.Id)) == text.Text,
           std::string("text ") + Text(GetDlgItem(AWindow, text.Id)));
   }
-  CheckClientSize(AWindow, 675, 505, "at first");
-  CheckPlaces(AWindow, 0, 0, 675, "at first");
+  CheckClientSize(AWindow, width, height, "at first");
+  CheckPlaces(AWindow, 0, 0, width, "at first");
 
   SendMessageW(AWindow, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   RECT client{};
   GetClientRect(AWindow, &client);
-  Check(client.right > 675 && client.bottom > 505, "maximizing enlarges the window");
-  CheckPlaces(AWindow, client.right - 675, client.bottom - 505, client.right, "maximized");
+  Check(client.right > width && client.bottom > height, "maximizing enlarges the window");
+  CheckPlaces(AWindow, client.right - width, client.bottom - height, client.right, "maximized");
   SendMessageW(AWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
-  CheckClientSize(AWindow, 675, 505, "restored");
-  CheckPlaces(AWindow, 0, 0, 675, "restored");
+  CheckClientSize(AWindow, width, height, "restored");
+  CheckPlaces(AWindow, 0, 0, width, "restored");
 }
 
 // Windows names a program in its task bar groups and Task Manager by the
@@ -482,6 +486,34 @@ int Startup(const std::string& AProgram, const std::vector<std::string>& AArgume
   return 0;
 }
 
+int PassTime(const std::string& AProgram) {
+  using TClock = std::chrono::steady_clock;
+  TChild child;
+  Start(child, AProgram);
+  const DWORD process = child.Info.dwProcessId;
+  HWND window = WaitFor([&] { return TopLevelOf(process, kMainFormClassName); }, "main window", 60);
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored)) {
+    Fail("the window does not answer");
+  }
+  const TClock::time_point clicked = TClock::now();
+  PostMessageW(GetDlgItem(window, kBtnStartId), BM_CLICK, 0, 0);
+  // Polled coarsely: each look goes through the wine server the window's
+  // pass is busy with, and a pass takes seconds.
+  HWND box = nullptr;
+  while ((box = TopLevelOf(process, L"#32770")) == nullptr) {
+    if (WaitForSingleObject(child.Info.hProcess, 10) != WAIT_TIMEOUT) Fail("the program ended");
+  }
+  const double elapsed = std::chrono::duration<double, std::milli>(TClock::now() - clicked).count();
+  std::printf("pass: %.1f ms\n", elapsed);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  WaitFor([&] { return TopLevelOf(process, L"#32770") == nullptr ? window : nullptr; },
+          "end of the box", 60);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  std::printf("pass-exit: %lu\n", child.ExitCode(60));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -489,9 +521,11 @@ int main(int argc, char** argv) {
   if (mode == "pass" && argc == 4) return Pass(argv[2], argv[3]);
   if (mode == "startup-error" && argc == 3) return StartupError(argv[2]);
   if (mode == "startup") return Startup(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+  if (mode == "pass-time" && argc == 3) return PassTime(argv[2]);
   std::fprintf(stderr,
                "usage: window_driver pass PROGRAM.exe MEMO_FILE\n"
                "       window_driver startup-error PROGRAM.exe\n"
-               "       window_driver startup PROGRAM.exe [ARGUMENT...]\n");
+               "       window_driver startup PROGRAM.exe [ARGUMENT...]\n"
+               "       window_driver pass-time PROGRAM.exe\n");
   return 2;
 }

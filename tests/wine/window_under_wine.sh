@@ -28,7 +28,7 @@ work=$(mktemp -d /tmp/window-under-wine.XXXXXX)
 export WINEPREFIX=$work/prefix
 wineserver=$(dirname "$(command -v wine64 || echo /usr/lib/wine/wine64)")/wineserver
 servers=()
-trap 'kill "${servers[@]}" 2>/dev/null; wait 2>/dev/null; "$wineserver" -k 2>/dev/null
+trap 'kill "${servers[@]}" 2>/dev/null; wait 2>/dev/null; "$wineserver" -k 2>/dev/null || true
       rm -rf "$work"' EXIT
 jail_options=''
 source "$(dirname "$0")/wine_site.sh"

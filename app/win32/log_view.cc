@@ -1,4 +1,4 @@
-#include "app/win32_log_view.h"
+#include "app/win32/log_view.h"
 
 #include <commctrl.h>
 
@@ -33,7 +33,8 @@ TLogView::TLogView(HWND AEdit) : FEdit(AEdit) {
   SetWindowSubclass(FEdit, TabLeavesLog, 0, 0);
 }
 
-std::string TLogView::Text() const {
+std::string TLogView::Text() {
+  ShowHeldLines();
   std::wstring text(GetWindowTextLengthW(FEdit) + 1, L'\0');
   text.resize(GetWindowTextW(FEdit, text.data(), static_cast<int>(text.size())));
   return platform::Utf8FromWide(text);
@@ -62,6 +63,13 @@ bool TLogView::EndIsVisible() const {
 }
 
 void TLogView::AppendLine(const std::string& ALine) {
+  if (FHolding) FHeld += L"\r\n";
+  FHeld += platform::WideFromUtf8(ALine);
+  FHolding = true;
+}
+
+void TLogView::ShowHeldLines() {
+  if (!FHolding) return;
   const DWORD length = GetWindowTextLengthW(FEdit);
   DWORD selStart = 0;
   DWORD selEnd = 0;
@@ -69,8 +77,9 @@ void TLogView::AppendLine(const std::string& ALine) {
   const bool follow = selStart == length && selEnd == length && EndIsVisible();
   const LRESULT firstVisible = Send(FEdit, EM_GETFIRSTVISIBLELINE);
 
-  const std::wstring line = platform::WideFromUtf8(ALine);
-  const std::wstring added = EndsInBreak() ? line + L"\r\n" : L"\r\n" + line;
+  const std::wstring added = EndsInBreak() ? FHeld + L"\r\n" : L"\r\n" + FHeld;
+  FHeld.clear();
+  FHolding = false;
   Send(FEdit, EM_SETSEL, length, length);
   Send(FEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
   if (follow) {

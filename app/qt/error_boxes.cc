@@ -1,4 +1,4 @@
-#include "app/error_boxes.h"
+#include "app/qt/error_boxes.h"
 
 #include <QMessageBox>
 

@@ -1,11 +1,11 @@
-#include "app/console_runner.h"
+#include "app/runner/console_runner.h"
 
 #include <exception>
 #include <memory>
 #include <optional>
 
-#include "app/console_view.h"
 #include "app/error_texts.h"
+#include "app/runner/console_view.h"
 #include "app/save_log.h"
 #include "config/ini_file_exception.h"
 #include "config/site_file_exposure.h"

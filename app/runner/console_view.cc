@@ -1,4 +1,4 @@
-#include "app/console_view.h"
+#include "app/runner/console_view.h"
 
 #include "sync/log_text.h"
 

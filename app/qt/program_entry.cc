@@ -1,10 +1,10 @@
-#include "app/program_entry.h"
+#include "app/qt/program_entry.h"
 
 #include <memory>
 
 #include "app/application_title.h"
-#include "app/error_boxes.h"
-#include "app/main_form.h"
+#include "app/qt/error_boxes.h"
+#include "app/qt/main_form.h"
 
 int SynchpropertyLocationsOnJail(QApplication& AApplication, const platform::Disk& ADisk) {
   AApplication.setApplicationName(kApplicationTitle);

@@ -1,4 +1,4 @@
-#include "app/main_form.h"
+#include "app/qt/main_form.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -12,22 +12,19 @@
 #include <QTextCursor>
 
 #include "app/application_title.h"
-#include "app/error_boxes.h"
+#include "app/main_form_layout.h"
+#include "app/qt/error_boxes.h"
 #include "app/save_log.h"
 
 namespace {
 
-constexpr int kClientWidth = 675;
-constexpr int kClientHeight = 505;
-constexpr int kFontPixels = 11;  // 8 points at 96 dpi
-
-// The first of these the system has: the window was drawn for the first,
-// and the others come closest to its metrics.
+// The first of these the system has: the window was drawn for the layout's
+// font, and the others come closest to its metrics.
 QString BestSansFamily() {
   const QStringList installed = QFontDatabase::families();
   for (const char* family :
-       {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Liberation Sans", "Arimo", "Arial",
-        "Helvetica", "DejaVu Sans Condensed", "DejaVu Sans"}) {
+       {kMainFormLayout.FontName, "Microsoft Sans Serif", "Tahoma", "Liberation Sans", "Arimo",
+        "Arial", "Helvetica", "DejaVu Sans Condensed", "DejaVu Sans"}) {
     if (installed.contains(family, Qt::CaseInsensitive)) return family;
   }
   return {};
@@ -53,16 +50,16 @@ TfrmSynchPropertyLocationsMain::TfrmSynchPropertyLocationsMain(const platform::D
                            Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       FComponents(std::make_unique<TMainFormComponents>(ADisk)) {
   setObjectName("frmSynchPropertyLocationsMain");
-  setWindowTitle("Synch Property Locations (Compatible with Warderly 5.0.3.x or higher)");
+  setWindowTitle(kMainFormLayout.Caption);
   QScreen* screen = QGuiApplication::primaryScreen();
   FScale = screen->logicalDotsPerInch() / 96.0;
-  FNormalSize = QSize(Scaled(kClientWidth), Scaled(kClientHeight));
+  FNormalSize = QSize(Scaled(kMainFormLayout.ClientWidth), Scaled(kMainFormLayout.ClientHeight));
 
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
   setPalette(colours);
   setAutoFillBackground(true);
-  setFont(WindowFont(Scaled(kFontPixels)));
+  setFont(WindowFont(Scaled(kMainFormLayout.FontPixels)));
 
   CreateControls();
   setFixedSize(FNormalSize);
@@ -75,49 +72,55 @@ int TfrmSynchPropertyLocationsMain::Scaled(int APixels) const {
   return qRound(APixels * FScale);
 }
 
+QRect TfrmSynchPropertyLocationsMain::ScaledPlace(const TControlPlace& APlace) const {
+  return QRect(Scaled(APlace.Left), Scaled(APlace.Top), Scaled(APlace.Width),
+               Scaled(APlace.Height));
+}
+
+// Each control takes its name, text, font and place from the layout; a label
+// sized to its text is at least as wide as the layout says, since a
+// substitute font may be wider than the one its width was chosen for.
 void TfrmSynchPropertyLocationsMain::CreateControls() {
   ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setGeometry(Scaled(22), Scaled(20), Scaled(497), Scaled(16));
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setFocusPolicy(Qt::NoFocus);
-  ShowProgress();
-
-  lblWhatHappen = new QLabel("[XXXXXX]", this);
-  lblWhatHappen->setObjectName("lblWhatHappen");
-  lblWhatHappen->move(Scaled(30), Scaled(40));
-  lblWhatHappen->adjustSize();
-
-  lblPasses = new QLabel("[XXX]", this);
-  lblPasses->setObjectName("lblPasses");
-  lblPasses->move(Scaled(407), Scaled(40));
-  lblPasses->adjustSize();
-
-  btnStart = new QPushButton("Start Synchronization Of Property Locations", this);
-  btnStart->setObjectName("btnStart");
-  QFont bold = font();
-  bold.setBold(true);
-  btnStart->setFont(bold);
-  btnStart->setGeometry(Scaled(116), Scaled(70), Scaled(277), Scaled(25));
-
-  btnSave = new QPushButton("Save Log", this);
-  btnSave->setObjectName("btnSave");
-  btnSave->setGeometry(Scaled(592), Scaled(107), Scaled(75), Scaled(25));
-
-  // A substitute font may be wider than the one the width was chosen for.
-  Label1 = new QLabel("Conflicts Log:", this);
-  Label1->setObjectName("Label1");
-  Label1->setGeometry(Scaled(8), Scaled(120), std::max(Scaled(64), Label1->sizeHint().width()),
-                      Scaled(13));
-
+  lblWhatHappen = new QLabel(this);
+  lblPasses = new QLabel(this);
+  btnStart = new QPushButton(this);
+  btnSave = new QPushButton(this);
+  Label1 = new QLabel(this);
   Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName("Memo1");
-  Memo1->setGeometry(Scaled(8), Scaled(136), Scaled(657), Scaled(361));
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   Memo1->setTabChangesFocus(true);
+
+  for (const TControlLayout& layout : kMainFormLayout.Controls) {
+    QWidget* control = Control(layout.Id);
+    control->setObjectName(layout.Name);
+    if (layout.Bold) {
+      QFont bold = font();
+      bold.setBold(true);
+      control->setFont(bold);
+    }
+    const QRect place = ScaledPlace(layout.Place);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      label->setText(layout.Text);
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+      button->setText(layout.Text);
+    }
+    if (!layout.SizedToText) {
+      control->setGeometry(place);
+    } else if (layout.Place.Width == 0) {
+      control->move(place.topLeft());
+      control->adjustSize();
+    } else {
+      control->setGeometry(place.x(), place.y(),
+                           std::max(place.width(), control->sizeHint().width()), place.height());
+    }
+  }
+  ShowProgress();
 
   for (QWidget* control : {static_cast<QWidget*>(btnStart), static_cast<QWidget*>(btnSave)}) {
     control->setFocusPolicy(Qt::StrongFocus);
@@ -132,6 +135,26 @@ void TfrmSynchPropertyLocationsMain::CreateControls() {
           [this] { HandleClick(&TfrmSynchPropertyLocationsMain::btnSaveClick); });
 }
 
+QWidget* TfrmSynchPropertyLocationsMain::Control(TMainFormControlId AId) const {
+  switch (AId) {
+    case kProgressBar1Id:
+      return ProgressBar1;
+    case kLblWhatHappenId:
+      return lblWhatHappen;
+    case kLblPassesId:
+      return lblPasses;
+    case kBtnStartId:
+      return btnStart;
+    case kBtnSaveId:
+      return btnSave;
+    case kLabel1Id:
+      return Label1;
+    case kMemo1Id:
+      return Memo1;
+  }
+  return nullptr;
+}
+
 void TfrmSynchPropertyLocationsMain::HandleClick(
     void (TfrmSynchPropertyLocationsMain::*AHandler)()) {
   try {
@@ -141,17 +164,18 @@ void TfrmSynchPropertyLocationsMain::HandleClick(
   }
 }
 
-// Anchors. Memo1 follows all four edges, btnSave the top and right ones, and
-// the start button, anchored at neither side, keeps its centre at the same
-// fraction of the width; everything else stays where it was laid out.
+// The controls anchored otherwise than at the top left follow the window's
+// size; the others stay where they were laid out.
 void TfrmSynchPropertyLocationsMain::resizeEvent(QResizeEvent* AEvent) {
   QWidget::resizeEvent(AEvent);
-  const int growX = width() - FNormalSize.width();
-  const int growY = height() - FNormalSize.height();
-  Memo1->setGeometry(Scaled(8), Scaled(136), Scaled(657) + growX, Scaled(361) + growY);
-  btnSave->move(Scaled(592) + growX, Scaled(107));
-  const double centre = (Scaled(116) + Scaled(277) / 2.0) * width() / FNormalSize.width();
-  btnStart->move(qRound(centre - Scaled(277) / 2.0), Scaled(70));
+  for (const TControlLayout& layout : kMainFormLayout.Controls) {
+    if (layout.Anchors == (akLeft | akTop)) continue;
+    const QRect place = ScaledPlace(layout.Place);
+    const TControlPlace anchored =
+        AnchoredPlace({place.x(), place.y(), place.width(), place.height()}, layout.Anchors,
+                      FNormalSize.width(), FNormalSize.height(), width(), height());
+    Control(layout.Id)->setGeometry(anchored.Left, anchored.Top, anchored.Width, anchored.Height);
+  }
 }
 
 // The border is fixed, yet the window maximizes: the size is released while
@@ -190,63 +214,35 @@ std::string TfrmSynchPropertyLocationsMain::LogText() const {
 
 void TfrmSynchPropertyLocationsMain::GoSynchPropertyLocations() {
   FComponents->GoSynchPropertyLocations(*this);
+  PaintNow();
 }
 
 void TfrmSynchPropertyLocationsMain::btnSaveClick() {
   SaveLog(LogText());
 }
 
+// QProgressBar repaints itself at once when its value moves far enough;
+// with updates held back it only marks itself changed, for the next paint.
 void TfrmSynchPropertyLocationsMain::ShowProgress() {
-  ProgressBar1->setRange(FBar.Min(), FBar.Max());
-  ProgressBar1->setValue(FBar.Position());
+  ProgressBar1->setUpdatesEnabled(false);
+  ProgressBar1->setRange(Bar().Min(), Bar().Max());
+  ProgressBar1->setValue(Bar().Position());
+  ProgressBar1->setUpdatesEnabled(true);
 }
 
-void TfrmSynchPropertyLocationsMain::SetProgressPosition(int APosition) {
-  FBar.SetPosition(APosition);
-  ShowProgress();
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressMax(int AMax) {
-  FBar.SetMax(AMax);
-  ShowProgress();
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressStep(int AStep) {
-  FBar.SetStep(AStep);
-}
-
-void TfrmSynchPropertyLocationsMain::StepProgress() {
-  FBar.StepIt();
-  ShowProgress();
-}
-
-QRect TfrmSynchPropertyLocationsMain::SetCaption(QLabel* ALabel, const std::string& ACaption) {
-  const QRect before = ALabel->geometry();
+// A label that shrank leaves its old area to the window, which Qt marks
+// changed along with the label.
+void TfrmSynchPropertyLocationsMain::SetCaption(QLabel* ALabel, const std::string& ACaption) {
   ALabel->setText(QString::fromStdString(ACaption));
   ALabel->adjustSize();
-  return before.united(ALabel->geometry());
 }
 
 void TfrmSynchPropertyLocationsMain::SetPassesCaption(const std::string& ACaption) {
-  FPassesArea = SetCaption(lblPasses, ACaption);
-}
-
-// The pass keeps the message loop waiting until it ends, so the repaints
-// paint at once with repaint() rather than letting the loop run through
-// processEvents: even with user input held back, that would deliver timers,
-// posted events and the window manager's close request in the middle of the
-// pass. Painting and nothing else is what the operator is promised. A label
-// that shrank leaves its old area for the window to paint over.
-void TfrmSynchPropertyLocationsMain::RepaintPasses() {
-  repaint(FPassesArea);
+  SetCaption(lblPasses, ACaption);
 }
 
 void TfrmSynchPropertyLocationsMain::SetWhatHappenCaption(const std::string& ACaption) {
-  FWhatHappenArea = SetCaption(lblWhatHappen, ACaption);
-}
-
-void TfrmSynchPropertyLocationsMain::RepaintWhatHappen() {
-  repaint(FWhatHappenArea);
+  SetCaption(lblWhatHappen, ACaption);
 }
 
 void TfrmSynchPropertyLocationsMain::AppendLogLine(const std::string& ALine) {
@@ -258,11 +254,17 @@ void TfrmSynchPropertyLocationsMain::AppendLogLine(const std::string& ALine) {
       document->isEmpty() || last == QChar::ParagraphSeparator || last == QChar::LineSeparator;
   const bool follow = LogViewAtEnd();
   const QString line = QString::fromStdString(ALine);
+  // Scrolling a line on would move the view's pixels at once, every line;
+  // with the view's updates held back it only moves where the next paint
+  // draws the text from.
+  QWidget* view = Memo1->viewport();
+  view->setUpdatesEnabled(false);
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(endsInBreak ? line + '\n' : '\n' + line);
   // The caret at the end moved on with the text: showing it shows the line.
   if (follow) Memo1->ensureCursorVisible();
+  view->setUpdatesEnabled(true);
 }
 
 // An operator who scrolled up is reading, one who moved the caret is typing
@@ -272,11 +274,16 @@ bool TfrmSynchPropertyLocationsMain::LogViewAtEnd() const {
   return Memo1->textCursor().atEnd() && Memo1->viewport()->rect().contains(Memo1->cursorRect());
 }
 
-void TfrmSynchPropertyLocationsMain::RepaintWindow() {
-  repaint();
+// The update request Qt would post for the changed areas, delivered now: it
+// paints them and nothing else. Running the loop through processEvents
+// instead would deliver timers, posted events and the window manager's close
+// request in the middle of the pass, even with user input held back.
+void TfrmSynchPropertyLocationsMain::PaintChanges() {
+  QEvent request(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(this, &request);
 }
 
-void TfrmSynchPropertyLocationsMain::ShowMessage(const std::string& AText) {
+void TfrmSynchPropertyLocationsMain::ShowMessageBox(const std::string& AText) {
   QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, QString::fromStdString(AText),
                   QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);

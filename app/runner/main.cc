@@ -2,7 +2,7 @@
 #include <clocale>
 #include <iostream>
 
-#include "app/console_runner.h"
+#include "app/runner/console_runner.h"
 #include "platform/console.h"
 #include "platform/disk.h"
 

@@ -1,11 +1,11 @@
-#include "app/win32_program_entry.h"
+#include "app/win32/program_entry.h"
 
 #include <windows.h>
 
 #include <memory>
 
-#include "app/win32_error_boxes.h"
-#include "app/win32_main_form.h"
+#include "app/win32/error_boxes.h"
+#include "app/win32/main_form.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/win32_error_boxes.h"
+#include "app/win32/error_boxes.h"
 
 #include "app/error_texts.h"
 #include "platform/win32_text.h"

@@ -1,7 +1,7 @@
 // synch-property-locations: the window program.
 #include <QApplication>
 
-#include "app/program_entry.h"
+#include "app/qt/program_entry.h"
 #include "platform/disk.h"
 
 int main(int argc, char** argv) {

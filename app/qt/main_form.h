@@ -1,7 +1,7 @@
 // The main window: the start button, the progress bar and two labels the
 // pass drives, the conflicts log Memo1 and the Save Log button, at their
 // places at 96 dpi scaled to the screen's resolution. It owns the window's
-// components and shows the synchronization pass through ISynchView.
+// components and shows the synchronization pass through TMainFormView.
 #pragma once
 
 #include <QWidget>
@@ -9,15 +9,15 @@
 #include <string>
 
 #include "app/main_form_components.h"
-#include "sync/progress_model.h"
-#include "sync/synch_view.h"
+#include "app/main_form_layout.h"
+#include "app/main_form_view.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-class TfrmSynchPropertyLocationsMain : public QWidget, public ISynchView {
+class TfrmSynchPropertyLocationsMain : public QWidget, public TMainFormView {
  public:
   // Restores the components (TMainFormComponents on `ADisk`), lays out
   // the controls centred on the screen, and runs FormCreate. Errors
@@ -31,29 +31,25 @@ class TfrmSynchPropertyLocationsMain : public QWidget, public ISynchView {
   // Shift+Enter's) as CR LF.
   std::string LogText() const;
 
-  // The start button's click: the synchronization pass, and nothing else.
+  // The start button's click: the synchronization pass, and nothing else;
+  // what it changed is painted once it ends.
   void GoSynchPropertyLocations();
   // btnSave's click: SaveLog(LogText()); throws Exception when the file
   // cannot be created.
   void btnSaveClick();
 
-  void SetProgressPosition(int APosition) override;
-  void SetProgressMax(int AMax) override;
-  void SetProgressStep(int AStep) override;
-  void StepProgress() override;
   void SetPassesCaption(const std::string& ACaption) override;
-  void RepaintPasses() override;
   void SetWhatHappenCaption(const std::string& ACaption) override;
-  void RepaintWhatHappen() override;
   // Appends `ALine` with a line break after it, or before it when the text
   // does not end in one (the operator typed after the last line). A view at
   // the end of the log (LogViewAtEnd) scrolls on to show the line; any other
   // stays where it is.
   void AppendLogLine(const std::string& ALine) override;
-  void RepaintWindow() override;
-  void ShowMessage(const std::string& AText) override;
 
  protected:
+  void ShowProgress() override;
+  void PaintChanges() override;
+  void ShowMessageBox(const std::string& AText) override;
   void resizeEvent(QResizeEvent* AEvent) override;
   void changeEvent(QEvent* AEvent) override;
   void showEvent(QShowEvent* AEvent) override;
@@ -61,13 +57,13 @@ class TfrmSynchPropertyLocationsMain : public QWidget, public ISynchView {
  private:
   // `APixels` at 96 dpi in this screen's pixels.
   int Scaled(int APixels) const;
+  QRect ScaledPlace(const TControlPlace& APlace) const;
   void CreateControls();
-  void ShowProgress();
+  QWidget* Control(TMainFormControlId AId) const;
   // The caret at the end of the log, and in view.
   bool LogViewAtEnd() const;
-  // Sets a label's text and size; returns the area it covered before and
-  // covers now, which its repaint must paint.
-  QRect SetCaption(QLabel* ALabel, const std::string& ACaption);
+  // Sets a label's text and size.
+  static void SetCaption(QLabel* ALabel, const std::string& ACaption);
   // Runs a click handler as the application's default handler would: an
   // error that escapes it is shown in an error box, and the program goes on.
   void HandleClick(void (TfrmSynchPropertyLocationsMain::*AHandler)());
@@ -76,9 +72,6 @@ class TfrmSynchPropertyLocationsMain : public QWidget, public ISynchView {
   double FScale = 1.0;
   bool FCentred = false;
   QSize FNormalSize;
-  TProgressModel FBar;
-  QRect FPassesArea;
-  QRect FWhatHappenArea;
   QProgressBar* ProgressBar1 = nullptr;
   QLabel* lblWhatHappen = nullptr;
   QLabel* lblPasses = nullptr;

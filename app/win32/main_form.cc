@@ -1,27 +1,22 @@
-#include "app/win32_main_form.h"
+#include "app/win32/main_form.h"
 
 #include <commctrl.h>
 #include <shellscalingapi.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cwchar>
+#include <utility>
 
 #include "app/application_title.h"
 #include "app/save_log.h"
-#include "app/win32_control_ids.h"
-#include "app/win32_error_boxes.h"
+#include "app/win32/control_ids.h"
+#include "app/win32/error_boxes.h"
 #include "core/exception.h"
 #include "platform/win32_file.h"
 #include "platform/win32_text.h"
 
 namespace {
 
-constexpr int kClientWidth = 675;
-constexpr int kClientHeight = 505;
-constexpr int kFontPixels = 11;  // 8 points at 96 dpi
-constexpr wchar_t kCaption[] =
-    L"Synch Property Locations (Compatible with Warderly 5.0.3.x or higher)";
 // A single fixed border: no sizing frame, yet the window minimizes and maximizes.
 constexpr DWORD kWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
@@ -36,7 +31,8 @@ TOwnedFont WindowFont(int APixels, LONG AWeight) {
   description.lfHeight = -APixels;
   description.lfWeight = AWeight;
   description.lfCharSet = DEFAULT_CHARSET;
-  std::wcscpy(description.lfFaceName, L"MS Sans Serif");
+  const std::wstring name = platform::WideFromUtf8(kMainFormLayout.FontName);
+  name.copy(description.lfFaceName, LF_FACESIZE - 1);
   HFONT font = CreateFontIndirectW(&description);
   if (font == nullptr) ThrowLastError("Cannot create the window's font");
   return TOwnedFont(font);
@@ -70,6 +66,32 @@ void RegisterWindowClass(WNDPROC AWindowProc) {
   if (RegisterClassExW(&windowClass) == 0) ThrowLastError("Cannot register the main window");
 }
 
+// The system's class of each control, and its styles past WS_CHILD and WS_VISIBLE.
+struct TControlKind {
+  const wchar_t* Class;
+  DWORD Style;
+  DWORD ExStyle;
+};
+
+TControlKind KindOf(TMainFormControlId AId) {
+  constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
+  switch (AId) {
+    case kBtnStartId:
+    case kBtnSaveId:
+      return {WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case kMemo1Id:
+      return {WC_EDITW, WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+              WS_EX_CLIENTEDGE};
+    case kProgressBar1Id:
+      return {PROGRESS_CLASSW, 0, 0};
+    case kLblWhatHappenId:
+    case kLblPassesId:
+    case kLabel1Id:
+      return {WC_STATICW, kLabel, 0};
+  }
+  return {WC_STATICW, kLabel, 0};
+}
+
 RECT ChildRect(HWND AChild) {
   RECT area{};
   GetWindowRect(AChild, &area);
@@ -86,9 +108,9 @@ TfrmSynchPropertyLocationsMain::TfrmSynchPropertyLocationsMain(const platform::D
   InitCommonControlsEx(&progressClass);
   const HMONITOR monitor = PrimaryMonitor();
   FDpi = MonitorDpi(monitor);
-  FNormalClient = SIZE{Scaled(kClientWidth), Scaled(kClientHeight)};
-  FFont = WindowFont(Scaled(kFontPixels), FW_NORMAL);
-  FBoldFont = WindowFont(Scaled(kFontPixels), FW_BOLD);
+  FNormalClient = SIZE{Scaled(kMainFormLayout.ClientWidth), Scaled(kMainFormLayout.ClientHeight)};
+  FFont = WindowFont(Scaled(kMainFormLayout.FontPixels), FW_NORMAL);
+  FBoldFont = WindowFont(Scaled(kMainFormLayout.FontPixels), FW_BOLD);
 
   RECT frame{0, 0, FNormalClient.cx, FNormalClient.cy};
   AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, FDpi);
@@ -101,9 +123,9 @@ TfrmSynchPropertyLocationsMain::TfrmSynchPropertyLocationsMain(const platform::D
   const int left = work.left + (work.right - work.left - width) / 2;
   const int top = work.top + (work.bottom - work.top - height) / 2;
 
-  HWND window =
-      CreateWindowExW(kWindowExStyle, kMainFormClassName, kCaption, kWindowStyle, left, top, width,
-                      height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  HWND window = CreateWindowExW(
+      kWindowExStyle, kMainFormClassName, platform::WideFromUtf8(kMainFormLayout.Caption).c_str(),
+      kWindowStyle, left, top, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (window == nullptr) ThrowLastError("Cannot create the main window");
   FWindow.reset(window);
   CreateControls();
@@ -128,42 +150,54 @@ HWND TfrmSynchPropertyLocationsMain::CreateControl(const wchar_t* AClass, const 
   return control;
 }
 
-// Created in tab order (start button, Memo1, btnSave): the dialog manager
-// moves the focus along the creation order. The progress bar and the labels
-// never take the focus.
+// Created in the layout's order, which is the tab order (start button,
+// Memo1, btnSave): the dialog manager moves the focus along the creation
+// order. The progress bar and the labels never take the focus. A label
+// sized to its text is at least as wide as the layout says, since a
+// substitute font may be wider than the one its width was chosen for.
 void TfrmSynchPropertyLocationsMain::CreateControls() {
-  btnStart = CreateControl(WC_BUTTONW, "Start Synchronization Of Property Locations",
-                           WS_TABSTOP | BS_PUSHBUTTON, kBtnStartId, Scaled(116), Scaled(70),
-                           Scaled(277), Scaled(25));
-  SendMessageW(btnStart, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont.get()), FALSE);
-
-  Memo1 = CreateControl(
-      WC_EDITW, "", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-      kMemo1Id, Scaled(8), Scaled(136), Scaled(657), Scaled(361), WS_EX_CLIENTEDGE);
+  for (const TControlLayout& layout : kMainFormLayout.Controls) {
+    const TControlKind kind = KindOf(layout.Id);
+    const TControlPlace& place = layout.Place;
+    const bool measured = layout.SizedToText && place.Width == 0;
+    HWND control = CreateControl(kind.Class, layout.Text, kind.Style, layout.Id, Scaled(place.Left),
+                                 Scaled(place.Top), measured ? 0 : Scaled(place.Width),
+                                 measured ? 0 : Scaled(place.Height), kind.ExStyle);
+    Control(layout.Id) = control;
+    if (layout.Bold) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont.get()), FALSE);
+    }
+    if (!layout.SizedToText) continue;
+    SizeToText(control);
+    if (measured) continue;
+    const RECT text = ChildRect(control);
+    SetWindowPos(control, nullptr, 0, 0,
+                 std::max<LONG>(Scaled(place.Width), text.right - text.left), Scaled(place.Height),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   FLog = std::make_unique<TLogView>(Memo1);
-
-  btnSave = CreateControl(WC_BUTTONW, "Save Log", WS_TABSTOP | BS_PUSHBUTTON, kBtnSaveId,
-                          Scaled(592), Scaled(107), Scaled(75), Scaled(25));
-
-  ProgressBar1 = CreateControl(PROGRESS_CLASSW, "", 0, kProgressBar1Id, Scaled(22), Scaled(20),
-                               Scaled(497), Scaled(16));
-  ShowProgress();
-
-  lblWhatHappen = CreateControl(WC_STATICW, "[XXXXXX]", SS_LEFT | SS_NOPREFIX, kLblWhatHappenId,
-                                Scaled(30), Scaled(40), 0, 0);
-  SizeToText(lblWhatHappen);
-  lblPasses = CreateControl(WC_STATICW, "[XXX]", SS_LEFT | SS_NOPREFIX, kLblPassesId, Scaled(407),
-                            Scaled(40), 0, 0);
-  SizeToText(lblPasses);
-
-  // A substitute font may be wider than the one the width was chosen for.
-  Label1 = CreateControl(WC_STATICW, "Conflicts Log:", SS_LEFT | SS_NOPREFIX, kLabel1Id, Scaled(8),
-                         Scaled(120), Scaled(64), Scaled(13));
-  SizeToText(Label1);
-  const RECT measured = ChildRect(Label1);
-  SetWindowPos(Label1, nullptr, 0, 0, std::max<LONG>(Scaled(64), measured.right - measured.left),
-               Scaled(13), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SendProgress();
   FFocused = btnStart;
+}
+
+HWND& TfrmSynchPropertyLocationsMain::Control(TMainFormControlId AId) {
+  switch (AId) {
+    case kProgressBar1Id:
+      return ProgressBar1;
+    case kLblWhatHappenId:
+      return lblWhatHappen;
+    case kLblPassesId:
+      return lblPasses;
+    case kBtnStartId:
+      return btnStart;
+    case kBtnSaveId:
+      return btnSave;
+    case kLabel1Id:
+      return Label1;
+    case kMemo1Id:
+      break;
+  }
+  return Memo1;
 }
 
 void TfrmSynchPropertyLocationsMain::Show(int AShowCommand) {
@@ -229,20 +263,18 @@ LRESULT TfrmSynchPropertyLocationsMain::HandleMessage(UINT AMessage, WPARAM AWPa
   return DefWindowProcW(window, AMessage, AWParam, ALParam);
 }
 
-// Anchors. Memo1 follows all four edges, btnSave the top and right ones, and
-// the start button, anchored at neither side, keeps its centre at the same
-// fraction of the width; everything else stays where it was laid out.
+// The controls anchored otherwise than at the top left follow the client
+// area's size; the others stay where they were laid out.
 void TfrmSynchPropertyLocationsMain::LayOut(int AClientWidth, int AClientHeight) {
-  const int growX = AClientWidth - FNormalClient.cx;
-  const int growY = AClientHeight - FNormalClient.cy;
-  constexpr UINT kMove = SWP_NOZORDER | SWP_NOACTIVATE;
-  SetWindowPos(Memo1, nullptr, Scaled(8), Scaled(136), Scaled(657) + growX, Scaled(361) + growY,
-               kMove);
-  SetWindowPos(btnSave, nullptr, Scaled(592) + growX, Scaled(107), 0, 0, kMove | SWP_NOSIZE);
-  const double centre =
-      (Scaled(116) + Scaled(277) / 2.0) * AClientWidth / static_cast<double>(FNormalClient.cx);
-  SetWindowPos(btnStart, nullptr, static_cast<int>(std::lround(centre - Scaled(277) / 2.0)),
-               Scaled(70), 0, 0, kMove | SWP_NOSIZE);
+  for (const TControlLayout& layout : kMainFormLayout.Controls) {
+    if (layout.Anchors == (akLeft | akTop)) continue;
+    const TControlPlace& place = layout.Place;
+    const TControlPlace anchored = AnchoredPlace(
+        {Scaled(place.Left), Scaled(place.Top), Scaled(place.Width), Scaled(place.Height)},
+        layout.Anchors, FNormalClient.cx, FNormalClient.cy, AClientWidth, AClientHeight);
+    SetWindowPos(Control(layout.Id), nullptr, anchored.Left, anchored.Top, anchored.Width,
+                 anchored.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void TfrmSynchPropertyLocationsMain::HandleClick(
@@ -260,37 +292,24 @@ std::string TfrmSynchPropertyLocationsMain::LogText() const {
 
 void TfrmSynchPropertyLocationsMain::GoSynchPropertyLocations() {
   FComponents->GoSynchPropertyLocations(*this);
+  PaintNow();
 }
 
 void TfrmSynchPropertyLocationsMain::btnSaveClick() {
   SaveLog(LogText());
 }
 
+void TfrmSynchPropertyLocationsMain::ShowProgress() {
+  FProgressShown = false;
+}
+
 // The control would step and wrap by itself too; the window keeps the
 // model's arithmetic, which the Qt window and the tests share, and shows
 // its position.
-void TfrmSynchPropertyLocationsMain::ShowProgress() {
-  SendMessageW(ProgressBar1, PBM_SETRANGE32, FBar.Min(), FBar.Max());
-  SendMessageW(ProgressBar1, PBM_SETPOS, FBar.Position(), 0);
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressPosition(int APosition) {
-  FBar.SetPosition(APosition);
-  ShowProgress();
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressMax(int AMax) {
-  FBar.SetMax(AMax);
-  ShowProgress();
-}
-
-void TfrmSynchPropertyLocationsMain::SetProgressStep(int AStep) {
-  FBar.SetStep(AStep);
-}
-
-void TfrmSynchPropertyLocationsMain::StepProgress() {
-  FBar.StepIt();
-  ShowProgress();
+void TfrmSynchPropertyLocationsMain::SendProgress() {
+  SendMessageW(ProgressBar1, PBM_SETRANGE32, Bar().Min(), Bar().Max());
+  SendMessageW(ProgressBar1, PBM_SETPOS, Bar().Position(), 0);
+  FProgressShown = true;
 }
 
 void TfrmSynchPropertyLocationsMain::SizeToText(HWND ALabel) {
@@ -308,50 +327,42 @@ void TfrmSynchPropertyLocationsMain::SizeToText(HWND ALabel) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-RECT TfrmSynchPropertyLocationsMain::SetCaption(HWND ALabel, const std::string& ACaption) {
+// The area the label covered before and covers now is marked for painting,
+// the window and every control in it: the two labels may overlap, and a
+// control paints over its siblings, so both must paint there again, in their
+// order, for the later one to stay on top; a label that shrank leaves its old
+// area to the window.
+void TfrmSynchPropertyLocationsMain::SetCaption(HWND ALabel, const std::string& ACaption) {
   const RECT before = ChildRect(ALabel);
   SetWindowTextW(ALabel, platform::WideFromUtf8(ACaption).c_str());
   SizeToText(ALabel);
   const RECT after = ChildRect(ALabel);
   RECT both{};
   UnionRect(&both, &before, &after);
-  return both;
+  RedrawWindow(FWindow.get(), &both, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TfrmSynchPropertyLocationsMain::SetPassesCaption(const std::string& ACaption) {
-  FPassesArea = SetCaption(lblPasses, ACaption);
-}
-
-// The pass keeps the message loop waiting until it ends, so the repaints
-// paint at once, the window and its controls, and let nothing else run: no
-// input, timers or posted messages are delivered in the middle of the pass.
-// A label that shrank leaves its old area for the window to paint over.
-void TfrmSynchPropertyLocationsMain::Repaint(const RECT* AArea) {
-  RedrawWindow(FWindow.get(), AArea, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-}
-
-void TfrmSynchPropertyLocationsMain::RepaintPasses() {
-  Repaint(&FPassesArea);
+  FPassesCaption = ACaption;
 }
 
 void TfrmSynchPropertyLocationsMain::SetWhatHappenCaption(const std::string& ACaption) {
-  FWhatHappenArea = SetCaption(lblWhatHappen, ACaption);
-}
-
-void TfrmSynchPropertyLocationsMain::RepaintWhatHappen() {
-  Repaint(&FWhatHappenArea);
+  FWhatHappenCaption = ACaption;
 }
 
 void TfrmSynchPropertyLocationsMain::AppendLogLine(const std::string& ALine) {
   FLog->AppendLine(ALine);
 }
 
-void TfrmSynchPropertyLocationsMain::RepaintWindow() {
-  Repaint(nullptr);
+void TfrmSynchPropertyLocationsMain::PaintChanges() {
+  if (FWhatHappenCaption) SetCaption(lblWhatHappen, *std::exchange(FWhatHappenCaption, {}));
+  if (FPassesCaption) SetCaption(lblPasses, *std::exchange(FPassesCaption, {}));
+  if (!FProgressShown) SendProgress();
+  FLog->ShowHeldLines();
+  RedrawWindow(FWindow.get(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void TfrmSynchPropertyLocationsMain::ShowMessage(const std::string& AText) {
+void TfrmSynchPropertyLocationsMain::ShowMessageBox(const std::string& AText) {
   MessageBoxW(FWindow.get(), platform::WideFromUtf8(AText).c_str(),
               platform::WideFromUtf8(kApplicationTitle).c_str(), MB_OK);
 }
