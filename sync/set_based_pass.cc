@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,16 @@
 
 namespace {
 
-// The transaction the flags are written in. Left without Commit() (an error
-// unwinding the pass), it rolls back at once, before the operator is shown
-// the error, so that no lock outlives the pass.
+// How many times the pass reads and decides, when the jail changes under it
+// or the server picks its write as a deadlock victim, before it gives up.
+constexpr int kAttempts = 3;
+
+// The transaction the flags are written in. Left without Commit() (the jail
+// moved, or an error unwinding the pass), it rolls back at once, before the
+// operator is shown anything, so that no lock outlives the write.
 class PassTransaction {
  public:
-  explicit PassTransaction(TCustomDADataSet& AQuery) : FQuery(AQuery) {
-    BeginPassTransaction(FQuery);
-  }
+  explicit PassTransaction(TCustomDADataSet& AQuery) : FQuery(AQuery) {}
   ~PassTransaction() {
     if (FCommitted || !FQuery.Connection()->Connected()) return;
     try {
@@ -36,6 +37,7 @@ class PassTransaction {
   PassTransaction(const PassTransaction&) = delete;
   PassTransaction& operator=(const PassTransaction&) = delete;
 
+  TFlagDrift Write() { return BeginAndWriteFlags(FQuery); }
   void Commit() {
     CommitPassTransaction(FQuery);
     FCommitted = true;
@@ -81,12 +83,44 @@ class SetBasedPass {
         FQuery(AQuery),
         FWrites(AWrites) {}
 
-  // What the decided locations change, so far.
+  // What the pass changed; in a dry run, what the locations decided so far
+  // would change.
   const TFlagDrift& Drift() const { return FDrift; }
 
+  // Reads and decides, outside any transaction, then writes in one short
+  // transaction what it decided; when the jail no longer gives those flags,
+  // reads and decides again. The log waits for the commit: the one shown is
+  // that of the decisions written.
   void Run() {
-    std::optional<PassTransaction> transaction;
-    if (FWrites == TFlagWrites::Write) transaction.emplace(FQuery);
+    for (int attempt = 1;; ++attempt) {
+      ReadAndDecide();
+      if (FWrites == TFlagWrites::DryRun || WriteDecidedFlags()) break;
+      if (attempt == kAttempts) {
+        throw Exception("The property tables changed while the pass wrote the flags, " +
+                        std::to_string(kAttempts) + " times in a row; no flag was changed.");
+      }
+    }
+    ShowLog();
+    FQuery.Close();
+    FView.SetProgressPosition(0);
+    FView.ShowMessage("Property Locations Synchronization Completed");
+  }
+
+  // Appends the log held back so far to the view.
+  void ShowLog() {
+    for (const std::string& line : FLog) FView.AppendLogLine(line);
+    FLog.clear();
+  }
+
+ private:
+  // Each read is a statement of its own at the session's READ COMMITTED, and
+  // holds its locks only while it runs. Progress and captions are shown as
+  // the decisions are made, the log lines held back.
+  void ReadAndDecide() {
+    FLog.clear();
+    FDecided = {};
+    FDrift = {};
+    FContainersByLocation.clear();
     OpenOrRefresh(FLocations);
     OpenOrRefresh(FContainers);
     ReadContainers();
@@ -110,17 +144,27 @@ class SetBasedPass {
       ShowRemaining(FView, remaining);
       FView.StepProgress();
     }
-    if (transaction) {
-      WriteContainerFlags(FQuery, FDrift.Containers);
-      WriteLocationFlags(FQuery, FDrift.Locations);
-      transaction->Commit();
-    }
-    FQuery.Close();
-    FView.SetProgressPosition(0);
-    FView.ShowMessage("Property Locations Synchronization Completed");
   }
 
- private:
+  // Writes the decided flags; returns false, having written none, when the
+  // server's current facts give other flags than those decided or the server
+  // chose the write as a deadlock victim. The updates lock every row they
+  // may change until the transaction ends, so the flags read back are those
+  // a commit keeps.
+  bool WriteDecidedFlags() {
+    PassTransaction transaction(FQuery);
+    try {
+      const TFlagDrift changed = transaction.Write();
+      if (ReadFlags(FQuery) != FDecided) return false;
+      transaction.Commit();
+      FDrift = changed;
+      return true;
+    } catch (const Exception& error) {
+      if (!IsDeadlockVictim(error)) throw;
+      return false;
+    }
+  }
+
   // The containers of each location in the order the whole table gives
   // them. Neither this statement nor the per-location one of the window's
   // detail dataset orders its rows, and a server returns both along
@@ -145,7 +189,7 @@ class SetBasedPass {
     bool available = true;
     if (ValueAt(FHeldProperty, AKey) <= 0) {
       for (const ContainerRow& container : AContainers) {
-        drift.Containers += FlagChanges(container.Available, true);
+        Decide(FDecided.Containers, container.Key, container.Available, true, drift.Containers);
       }
       Log(BlockRule());
       Log(LocationReleasedLine(location));
@@ -167,7 +211,8 @@ class SetBasedPass {
         Log(BlockRule());
       }
     }
-    drift.Locations += FlagChanges(FLocations.FieldByName("AVAILABLE").Value(), available);
+    Decide(FDecided.Locations, AKey, FLocations.FieldByName("AVAILABLE").Value(), available,
+           drift.Locations);
     FDrift.Locations += drift.Locations;
     FDrift.Containers += drift.Containers;
   }
@@ -182,7 +227,7 @@ class SetBasedPass {
                                  container.Name + " Container ID : " + std::to_string(key));
       FView.RepaintWhatHappen();
       const bool used = ValueAt(FHeldItems, TContainerRef{ALocation.Key, key}) > 0;
-      ADrift.Containers += FlagChanges(container.Available, !used);
+      Decide(FDecided.Containers, container.Key, container.Available, !used, ADrift.Containers);
       Log(BlockRule());
       Log(ContainerLine(ALocation, container.Name, key));
       if (used) {
@@ -216,7 +261,15 @@ class SetBasedPass {
     return true;
   }
 
-  void Log(const std::string& ALine) { FView.AppendLogLine(ALine); }
+  // Keeps `AAvailable` as the flag decided for `AKey`, counting it in
+  // `AChanges` when it changes the flag read.
+  static void Decide(std::map<std::int64_t, bool>& ADecided, std::int64_t AKey,
+                     const TVariant& ARead, bool AAvailable, int& AChanges) {
+    ADecided[AKey] = AAvailable;
+    AChanges += FlagChanges(ARead, AAvailable) ? 1 : 0;
+  }
+
+  void Log(const std::string& ALine) { FLog.push_back(ALine); }
 
   ISynchView& FView;
   TCustomDADataSet& FLocations;
@@ -228,6 +281,8 @@ class SetBasedPass {
   std::map<TContainerRef, std::int64_t> FHeldItems;
   std::map<TContainerRef, std::vector<std::string>> FContainerInmates;
   std::map<std::int64_t, std::vector<std::string>> FLocationInmates;
+  TJailFlags FDecided;
+  std::vector<std::string> FLog;
   TFlagDrift FDrift;
 };
 
@@ -242,6 +297,7 @@ TFlagDrift GoSynchPropertyLocationsSetBased(ISynchView& AView, TCustomDADataSet&
     return pass.Drift();
   } catch (const Exception& error) {
     AQuery.Close();
+    pass.ShowLog();
     ShowPassAborted(AView, error);
     return AWrites == TFlagWrites::DryRun ? pass.Drift() : TFlagDrift{};
   }

@@ -9,16 +9,22 @@
 
 // Reads `ALocations` (CFGPROPL) and `AContainers` (the whole of CFGPROPC, no
 // master), opening them or refreshing them when open and leaving them open,
-// and the property tables in four grouped statements through `AQuery`; then
-// decides every flag and every log line in memory by the per-container rules,
-// showing progress, the log and the outcome through `AView` as that pass does.
-// With TFlagWrites::Write the reads run in one serializable transaction, and
-// the flags are written in two statements inside it and committed together.
+// and the property tables in four grouped statements through `AQuery`, each
+// read at READ COMMITTED outside any transaction; then decides every flag and
+// every log line in memory by the per-container rules, showing progress and
+// captions through `AView` as that pass does and holding the log back.
+// With TFlagWrites::Write it then writes the flags in one short transaction
+// (BeginAndWriteFlags) and reads them back in it: when they are not the flags
+// decided (the jail changed since the reads) or the server chose the write as
+// a deadlock victim, it rolls back, reads and decides again, at most three
+// times in all. After the commit it appends the log, which is always that of
+// the flags written, and shows the outcome.
 // Never lets an Exception escape: an error (a key outside the 32-bit range
-// included) rolls back, so that no flag changes, closes `AQuery` and shows
-// the two messages of ShowPassAborted. Returns the flags that changed (would
-// change, in a dry run) against the AVAILABLE values read; after an error
-// nothing changed, and a dry run counts the locations decided before it.
+// included) rolls back, so that no flag changes, closes `AQuery`, appends
+// the log decided so far and shows the two messages of ShowPassAborted.
+// Returns the flags the commit changed (in a dry run, would change against
+// the AVAILABLE values read); after an error nothing changed, and a dry run
+// counts the locations decided before it.
 TFlagDrift GoSynchPropertyLocationsSetBased(ISynchView& AView, TCustomDADataSet& ALocations,
                                             TCustomDADataSet& AContainers, TCustomDADataSet& AQuery,
                                             TFlagWrites AWrites = TFlagWrites::Write);

@@ -1,5 +1,6 @@
 #include "sync/set_based_statements.h"
 
+#include "db/errors/client_errors.h"
 #include "db/values/variant_convert.h"
 #include "sync/synch_log_lines.h"
 
@@ -10,10 +11,13 @@ namespace {
 const std::string kHeldBookings = "SELECT BOOKNO FROM WARDERLY WHERE NAMERELEAS = 0";
 
 // The location count and container count statements as conditions on a
-// location key and a container key of the statement around them.
+// location key and a container key of the statement around them. The
+// location's is an IN of one set of keys, which a server builds once, rather
+// than a search of WRIPROP for every row: the writes, and so the time
+// bookings wait for them, are many times shorter (on the stand-in, 20 times
+// over 10,000 containers). A NULL key holds no property either way.
 std::string HoldsProperty(const std::string& ALocKey) {
-  return "EXISTS (SELECT * FROM WRIPROP p WHERE p.LOCKEY = " + ALocKey + " AND p.BOOKNO IN (" +
-         kHeldBookings + "))";
+  return ALocKey + " IN (SELECT p.LOCKEY FROM WRIPROP p WHERE p.BOOKNO IN (" + kHeldBookings + "))";
 }
 
 std::string HoldsItems(const std::string& ALocKey, const std::string& AContainerKey) {
@@ -67,27 +71,90 @@ bool HasKeys(const TCustomDADataSet& AQuery, bool AContainer) {
          !(AContainer && AQuery.FieldByName("CONTAINERID").IsNull());
 }
 
-void WriteFlags(TCustomDADataSet& AQuery, const std::string& AUpdate, const char* ATable,
-                int AChanged) {
-  SetText(AQuery, AUpdate + "\r\nIF @@ROWCOUNT <> :CHANGED RAISERROR('The AVAILABLE flags of " +
-                      ATable + " to write differ from those decided.', 16, 1)");
-  AQuery.Params().ParamByName("CHANGED").SetAsInteger(AChanged);
-  AQuery.Execute();
+// Containers whose location is not in CFGPROPL belong to no location the
+// pass walks: it neither decides nor writes their flags.
+const std::string kOfALocation = "LOCKEY IN (SELECT LOCKEY FROM CFGPROPL)";
+
+// Passes on one jail database, whichever machine runs them, queue for this
+// lock rather than deadlock on converting their locks to write the flags.
+const std::string kTakePassLock =
+    "DECLARE @resource nvarchar(255)\r\n"
+    "SET @resource = 'synch-property-locations flags of ' + DB_NAME()\r\n"
+    "DECLARE @lock int\r\n"
+    "EXEC @lock = sp_getapplock @Resource = @resource, @LockMode = 'Exclusive', "
+    "@LockOwner = 'Transaction'\r\n";
+
+// The tables the flags are decided from, shared-locked to the end of the
+// transaction before any flag is written: both updates decide from the same
+// facts, and a booking that changes them in this order (the booking, its
+// property, its items, then the containers) waits for the pass or the pass
+// for it, but the two never deadlock.
+const std::string kHoldFacts =
+    "DECLARE @facts int\r\n"
+    "SET @facts = (SELECT TOP 1 1 FROM WARDERLY WITH (TABLOCK, HOLDLOCK))\r\n"
+    "SET @facts = (SELECT TOP 1 1 FROM WRIPROP WITH (TABLOCK, HOLDLOCK))\r\n"
+    "SET @facts = (SELECT TOP 1 1 FROM WRPITEMS WITH (TABLOCK, HOLDLOCK))\r\n";
+
+bool AvailableOf(const TCustomDADataSet& AQuery) {
+  return AQuery.FieldByName("AVAILABLE").AsBoolean();
 }
 
 }  // namespace
 
-void BeginPassTransaction(TCustomDADataSet& AQuery) {
-  Run(AQuery, "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE\r\nBEGIN TRANSACTION");
+TFlagDrift BeginAndWriteFlags(TCustomDADataSet& AQuery) {
+  // A booking that waits for the pass waits for no more than these updates;
+  // one that deadlocks with it goes on, and the pass tries again.
+  SetText(AQuery,
+          "SET DEADLOCK_PRIORITY LOW\r\nBEGIN TRANSACTION\r\n" + kTakePassLock +
+              "IF @lock < 0 RAISERROR('The pass could not take its lock on the jail database.', "
+              "16, 1)\r\nELSE\r\nBEGIN\r\n" +
+              kHoldFacts + "UPDATE CFGPROPC SET AVAILABLE = " + kContainerFlag + " WHERE " +
+              kOfALocation + " AND (AVAILABLE IS NULL OR AVAILABLE <> " + kContainerFlag +
+              ")\r\nDECLARE @containers int\r\nSET @containers = @@ROWCOUNT\r\n"
+              "UPDATE CFGPROPL SET AVAILABLE = " +
+              kLocationFlag + " WHERE AVAILABLE IS NULL OR AVAILABLE <> " + kLocationFlag +
+              "\r\nSELECT @@ROWCOUNT AS LOCATIONS, @containers AS CONTAINERS\r\nEND");
+  AQuery.Execute();
+  if (!AQuery.Active() || AQuery.Eof()) {
+    throw Exception("The flags were not written: the server reported no count of them.");
+  }
+  const TFlagDrift changed{static_cast<int>(Int64Of(AQuery, "LOCATIONS")),
+                           static_cast<int>(Int64Of(AQuery, "CONTAINERS"))};
+  AQuery.Close();
+  return changed;
+}
+
+TJailFlags ReadFlags(TCustomDADataSet& AQuery) {
+  TJailFlags flags;
+  ReadRows(AQuery,
+           "SELECT 1 AS LOCATION, LOCKEY AS ID, AVAILABLE FROM CFGPROPL UNION ALL SELECT 0, "
+           "CONTAINERID, AVAILABLE FROM CFGPROPC WHERE " +
+               kOfALocation,
+           [&] {
+             if (AQuery.FieldByName("ID").IsNull() || AQuery.FieldByName("AVAILABLE").IsNull()) {
+               return;
+             }
+             auto& table = Int64Of(AQuery, "LOCATION") == 1 ? flags.Locations : flags.Containers;
+             table[Int64Of(AQuery, "ID")] = AvailableOf(AQuery);
+           });
+  return flags;
 }
 
 void CommitPassTransaction(TCustomDADataSet& AQuery) {
-  Run(AQuery, "COMMIT TRANSACTION\r\nSET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+  Run(AQuery, "COMMIT TRANSACTION\r\nSET DEADLOCK_PRIORITY NORMAL");
 }
 
 void RollBackPassTransaction(TCustomDADataSet& AQuery) {
-  Run(AQuery,
-      "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION\r\nSET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+  Run(AQuery, "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION\r\nSET DEADLOCK_PRIORITY NORMAL");
+}
+
+bool IsDeadlockVictim(const Exception& AError) {
+  const auto* error = dynamic_cast<const EOLEDBError*>(&AError);
+  if (error == nullptr) return false;
+  for (const TErrorRecord& record : error->Records()) {
+    if (record.FromServer && record.NativeError == 1205) return true;
+  }
+  return false;
 }
 
 std::map<std::int64_t, std::int64_t> ReadHeldProperty(TCustomDADataSet& AQuery) {
@@ -143,20 +210,4 @@ std::map<std::int64_t, std::vector<std::string>> ReadLocationInmates(TCustomDADa
              }
            });
   return lines;
-}
-
-void WriteContainerFlags(TCustomDADataSet& AQuery, int AChanged) {
-  WriteFlags(AQuery,
-             "UPDATE CFGPROPC SET AVAILABLE = " + kContainerFlag +
-                 " WHERE LOCKEY IN (SELECT LOCKEY FROM CFGPROPL) AND (AVAILABLE IS NULL OR "
-                 "AVAILABLE <> " +
-                 kContainerFlag + ")",
-             "CFGPROPC", AChanged);
-}
-
-void WriteLocationFlags(TCustomDADataSet& AQuery, int AChanged) {
-  WriteFlags(AQuery,
-             "UPDATE CFGPROPL SET AVAILABLE = " + kLocationFlag +
-                 " WHERE AVAILABLE IS NULL OR AVAILABLE <> " + kLocationFlag,
-             "CFGPROPL", AChanged);
 }

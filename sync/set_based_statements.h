@@ -10,19 +10,40 @@
 #include <utility>
 #include <vector>
 
+#include "core/exception.h"
 #include "db/access/dataset.h"
+#include "sync/flag_drift.h"
 
 // (LOCKEY, CONTAINERID) of a container.
 using TContainerRef = std::pair<std::int64_t, std::int64_t>;
 
-// Starts the transaction the pass writes in, reading serializably until it
-// ends so that no row the pass decides from can change before it writes.
-void BeginPassTransaction(TCustomDADataSet& AQuery);
-// Commits it; then the session reads committed rows again.
+// The AVAILABLE flags of a jail by key: those a pass decided, or those a
+// session reads.
+struct TJailFlags {
+  std::map<std::int64_t, bool> Locations;
+  std::map<std::int64_t, bool> Containers;
+  bool operator==(const TJailFlags&) const = default;
+};
+
+// Begins the transaction the flags are written in, at low deadlock priority,
+// and waits there for the jail's pass lock (an exclusive application lock
+// owned by the transaction), so that passes write one after another; then
+// writes the AVAILABLE flag of every container of a location, then of every
+// location, by the rules the pass decides them with, touching only the rows
+// whose flag differs. Returns how many rows each update changed and leaves
+// the transaction open.
+TFlagDrift BeginAndWriteFlags(TCustomDADataSet& AQuery);
+// The flags of every location and of every container of a location, as this
+// session sees them; a NULL flag is left out.
+TJailFlags ReadFlags(TCustomDADataSet& AQuery);
+// Commits the transaction; then the session's deadlock priority is normal again.
 void CommitPassTransaction(TCustomDADataSet& AQuery);
-// Rolls back whatever transaction is open; then the session reads committed
-// rows again.
+// Rolls back whatever transaction is open; then the session's deadlock
+// priority is normal again.
 void RollBackPassTransaction(TCustomDADataSet& AQuery);
+// Whether `AError` says the server chose this session as a deadlock victim
+// (1205), which rolled its transaction back.
+bool IsDeadlockVictim(const Exception& AError);
 
 // Property headers of held bookings by LOCKEY (the location count statement
 // for every location at once); locations without any are left out.
@@ -35,10 +56,3 @@ std::map<TContainerRef, std::int64_t> ReadHeldItems(TCustomDADataSet& AQuery);
 // inmates statements list for each, in the order they list them.
 std::map<TContainerRef, std::vector<std::string>> ReadContainerInmates(TCustomDADataSet& AQuery);
 std::map<std::int64_t, std::vector<std::string>> ReadLocationInmates(TCustomDADataSet& AQuery);
-
-// Writes the AVAILABLE flag of every container of a location, then of every
-// location, by the rules the pass decides them with, touching only the rows
-// whose flag differs. Throws when the rows changed are not `AChanged`, the
-// count the pass decided: what is written is then not what was logged.
-void WriteContainerFlags(TCustomDADataSet& AQuery, int AChanged);
-void WriteLocationFlags(TCustomDADataSet& AQuery, int AChanged);

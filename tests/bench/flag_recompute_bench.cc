@@ -5,8 +5,10 @@
 // process (start-up, log and all for the runner), on generated jails of about
 // 1k and 10k containers behind a stand-in that holds every reply back 0, 1 or
 // 20 ms (--delay-ms: a slow link), and each run starts from the generated,
-// drifted flags; with no delay, also the runner's peak memory. Not run by
-// ctest; wall clock, printed as Google Benchmark's table and as a summary.
+// drifted flags; with no delay, also the runner's peak memory, and the
+// longest wait of a booking writer that writes all through a set-based pass.
+// Not run by ctest; wall clock, printed as Google Benchmark's table and as a
+// summary.
 //
 //   build/tests/bench/flag_recompute_bench
 //   build/tests/bench/flag_recompute_bench --benchmark_filter='/1000/'   # the small jail only
@@ -216,6 +218,66 @@ void BM_AdminScript(benchmark::State& AState) {
   });
 }
 
+// A booking desk's writes: one row of each table a booking changes and the
+// pass decides from or writes, each set to what it holds, each statement
+// committed by itself.
+constexpr char kBookingWrite[] =
+    "UPDATE WRPITEMS SET RELEASE = RELEASE WHERE PROPITEMNO = (SELECT MIN(PROPITEMNO) FROM "
+    "WRPITEMS)\r\n"
+    "UPDATE WARDERLY SET NAMERELEAS = NAMERELEAS WHERE BOOKNO = (SELECT MIN(BOOKNO) FROM "
+    "WARDERLY)\r\n"
+    "UPDATE CFGPROPC SET AVAILABLE = AVAILABLE WHERE CONTAINERID = (SELECT MIN(CONTAINERID) FROM "
+    "CFGPROPC)";
+
+// The longest a booking writer waits while a set-based pass runs: it writes
+// kBookingWrite over and over, from the runner's start to its end, and each
+// write's wall clock counts (its own work included). The runner's output is
+// under the scratch folder, its exit status a counter.
+void BM_BookingWriterWait(benchmark::State& AState) {
+  Jail& jail = Jail::Get(static_cast<int>(AState.range(0)), static_cast<int>(AState.range(1)));
+  standin_test::OdbcTestConnection booking(jail.Port(), {"sa", "", "JAIL"});
+  double longest = 0;
+  double pass = 0;
+  int writes = 0;
+  int failedWrites = 0;
+  int exitCode = 0;
+  for (auto _ : AState) {
+    jail.Restore();
+    const auto start = std::chrono::steady_clock::now();
+    standin_test::ChildProcess runner(
+        {jail.Site().ProgramPath().string(), "--set-based"},
+        {.out = jail.Scratch() / "out", .err = jail.Scratch() / "err"}, {"LC_ALL=C.UTF-8"},
+        jail.Scratch());
+    std::optional<int> runnerExit;
+    while (!(runnerExit = runner.WaitFor(std::chrono::milliseconds(0)))) {
+      const auto writeStart = std::chrono::steady_clock::now();
+      try {
+        booking.Exec(kBookingWrite);
+      } catch (const std::exception&) {  // a deadlock victim: its wait counts all the same
+        booking.Exec("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
+        ++failedWrites;
+      }
+      longest = std::max(longest, Milliseconds(std::chrono::steady_clock::now() - writeStart));
+      ++writes;
+    }
+    pass = Milliseconds(std::chrono::steady_clock::now() - start);
+    exitCode = *runnerExit;
+  }
+  AState.counters["containers"] = jail.Containers();
+  AState.counters["longest_wait_ms"] = longest;
+  AState.counters["pass_ms"] = pass;
+  AState.counters["writes"] = writes;
+  AState.counters["failed_writes"] = failedWrites;
+  // A pass that ends with an error (a deadlock with the writer, say) is
+  // reported with its exit status rather than dropped: its wait counts too.
+  AState.counters["runner_exit"] = exitCode;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f of %.0f ms%s", longest, pass,
+                exitCode == 0 ? "" : " (aborted)");
+  gSummary[{static_cast<int>(AState.range(0)), static_cast<int>(AState.range(1))}]["writer wait"] =
+      text;
+}
+
 // The runner's peak resident size over one pass, taken by /usr/bin/time.
 void BM_RunnerPeakMemory(benchmark::State& AState) {
   Jail& jail = Jail::Get(static_cast<int>(AState.range(0)), 0);
@@ -237,7 +299,8 @@ void BM_RunnerPeakMemory(benchmark::State& AState) {
 }
 
 void PrintSummary() {
-  const char* const ways[] = {"per-container", "set-based", "admin script", "runner peak"};
+  const char* const ways[] = {"per-container", "set-based", "admin script", "runner peak",
+                              "writer wait"};
   std::printf("\n%-8s %-6s", "jail", "delay");
   for (const char* way : ways) std::printf(" %16s", way);
   std::printf("\n");
@@ -270,6 +333,12 @@ int main(int argc, char** argv) {
       }
       if (delay == 0) {
         benchmark::RegisterBenchmark("RunnerPeakMemory", &BM_RunnerPeakMemory)
+            ->Args({containers, 0})
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+      }
+      if (containers >= 10000 && delay == 0) {
+        benchmark::RegisterBenchmark("BookingWriterWait", &BM_BookingWriterWait)
             ->Args({containers, 0})
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);

@@ -137,11 +137,14 @@ RunResult InstalledProgram::Run(const std::vector<std::string>& AArguments) {
   return {*exitCode, standin_test::ReadFile(out), standin_test::ReadFile(err)};
 }
 
-std::unique_ptr<standin_test::ChildProcess> InstalledProgram::Start() {
+std::unique_ptr<standin_test::ChildProcess> InstalledProgram::Start(
+    const std::vector<std::string>& AArguments, const std::filesystem::path& AOut) {
   if (!startedAtTraceLine_) startedAtTraceLine_ = server_.traceLines().size();
+  std::vector<std::string> argv = {site_.ProgramPath().string()};
+  argv.insert(argv.end(), AArguments.begin(), AArguments.end());
   return std::make_unique<standin_test::ChildProcess>(
-      std::vector<std::string>{site_.ProgramPath().string()},
-      standin_test::ChildStreams{.out = scratch_.path() / "stdout",
+      argv,
+      standin_test::ChildStreams{.out = AOut.empty() ? scratch_.path() / "stdout" : AOut,
                                  .err = scratch_.path() / "stderr"},
       ChildEnvironment(), scratch_.path());
 }

@@ -67,8 +67,10 @@ class InstalledProgram {
   // Runs the installed program with `AArguments` to its end (at most 60 s),
   // then checks its outputs.
   RunResult Run(const std::vector<std::string>& AArguments = {});
-  // Starts it and leaves it running.
-  std::unique_ptr<standin_test::ChildProcess> Start();
+  // Starts it with `AArguments` and leaves it running; its standard output
+  // goes to `AOut` (a pipe's name, say), by default a file in Scratch().
+  std::unique_ptr<standin_test::ChildProcess> Start(const std::vector<std::string>& AArguments = {},
+                                                    const std::filesystem::path& AOut = {});
 
   // Makes the site's registry give "JAIL" the database JAIL on the stand-in
   // at `AJailPort` (0: this one) with kSiteLogin, and `AExtraEntries`

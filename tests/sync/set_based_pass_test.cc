@@ -1,14 +1,18 @@
 // The set-based pass against the per-container pass on generated jails, each
 // pass on a fresh copy of the same jail; the set-based pass ended at each of
-// its requests; and its requests, as many over a large jail as over a small.
+// its requests; its requests, as many over a large jail as over a small; and
+// the pass beside booking desks, other passes and a jail that changes under it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "core/exception.h"
 #include "random_jail.h"
 #include "recording_view.h"
+#include "script_loader.h"
 #include "sync/set_based_statements.h"
 #include "synch_fixture.h"
 
@@ -26,6 +31,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::string kDone = "Property Locations Synchronization Completed";
 const std::string kOn = " On: TfrmSynchPropertyLocationsMain.GoSynchPropertyLocations";
@@ -219,23 +225,27 @@ TEST_F(SetBasedFaultsTest, EndedAtEachRequestItChangesNoFlag) {
   }
 }
 
-// The writes check that they change exactly the flags decided; a count that
-// does not match fails the statement, and the rollback leaves every flag.
-TEST_F(SetBasedFaultsTest, AWriteThatDiffersFromTheDecisionFailsAndRollsBack) {
+// The write transaction is the pass's session's own: open there after the
+// writes, gone after the rollback, which leaves every flag as it was.
+TEST_F(SetBasedFaultsTest, TheWriteTransactionRollsBackOnThePassesOwnSession) {
   Load(kFaultJail);
   const JailFlags generated = Flags();
   TCustomDADataSet& query = *FComponents.qryGeneric;
-  BeginPassTransaction(query);
-  try {
-    WriteContainerFlags(query, 100000);
-    FAIL() << "a write of another count of flags was accepted";
-  } catch (const Exception& error) {
-    EXPECT_THAT(error.Message(),
-                HasSubstr("The AVAILABLE flags of CFGPROPC to write differ from those decided."));
-  }
+  auto openTransactions = [&] {
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add("SELECT @@TRANCOUNT AS OPEN_TRANSACTIONS");
+    query.Open();
+    const std::string count = query.FieldByName("OPEN_TRANSACTIONS").AsString();
+    query.Close();
+    return count;
+  };
+  const TFlagDrift written = BeginAndWriteFlags(query);
+  EXPECT_GT(written.Locations + written.Containers, 0);
+  EXPECT_EQ(openTransactions(), "1");
   RollBackPassTransaction(query);
+  EXPECT_EQ(openTransactions(), "0");
   EXPECT_EQ(Flags(), generated);
-  EXPECT_EQ(FSetup.Scalar("SELECT @@TRANCOUNT"), "0");
 }
 
 class SetBasedRequestsTest : public SetBasedFixture, public ::testing::Test {
@@ -271,27 +281,213 @@ class FirstContainerView : public RecordingView {
   std::function<void()> FAction;
 };
 
+// Runs an action at the start of each of the pass's first `ATimes`
+// decisions, when it has read the jail and writes nothing yet: the first
+// lblPasses caption after the progress bar was set to 0.
+class AfterReadsView : public RecordingView {
+ public:
+  AfterReadsView(std::function<void()> AAction, int ATimes)
+      : FAction(std::move(AAction)), FTimes(ATimes) {}
+  void SetProgressPosition(int APosition) override {
+    RecordingView::SetProgressPosition(APosition);
+    FRestarted = APosition == 0;
+  }
+  void SetPassesCaption(const std::string& ACaption) override {
+    RecordingView::SetPassesCaption(ACaption);
+    if (std::exchange(FRestarted, false) && FTimes > 0) {
+      --FTimes;
+      FAction();
+    }
+  }
+
+ private:
+  std::function<void()> FAction;
+  int FTimes;
+  bool FRestarted = false;
+};
+
+// A booking desk's transaction on the tables the pass decides from and
+// writes, changing them in the order a booking does; every value stays.
+const char kBookingWrite[] =
+    "BEGIN TRANSACTION\r\n"
+    "UPDATE WARDERLY SET NAMERELEAS = NAMERELEAS WHERE BOOKNO = (SELECT MIN(BOOKNO) FROM "
+    "WARDERLY)\r\n"
+    "UPDATE WRPITEMS SET RELEASE = RELEASE WHERE BOOKNO = (SELECT MIN(BOOKNO) FROM WRPITEMS)\r\n"
+    "UPDATE CFGPROPC SET AVAILABLE = AVAILABLE WHERE CONTAINERID = (SELECT MIN(CONTAINERID) "
+    "FROM CFGPROPC)\r\n"
+    "COMMIT TRANSACTION";
+
+// A booking desk writing kBookingWrite over and over on a session of its
+// own, from its construction until Stop().
+class BookingDesk {
+ public:
+  explicit BookingDesk(int APort)
+      : FConnection(APort, {"sa", "", "JAIL"}),
+        FLoop(std::async(std::launch::async, [this] { Loop(); })) {}
+  ~BookingDesk() {
+    FStop = true;
+    if (FLoop.valid()) FLoop.wait();
+  }
+  BookingDesk(const BookingDesk&) = delete;
+  BookingDesk& operator=(const BookingDesk&) = delete;
+
+  // Ends the loop; a write that failed fails here.
+  void Stop() {
+    FStop = true;
+    FLoop.get();
+  }
+  // Whether `ARounds` more transactions commit, waiting at most `ABound`
+  // (a bound that only shows the desk is not stuck for ever).
+  bool Commits(int ARounds, std::chrono::seconds ABound) {
+    const int target = FRounds + ARounds;
+    const auto deadline = std::chrono::steady_clock::now() + ABound;
+    while (FRounds < target && std::chrono::steady_clock::now() < deadline &&
+           FLoop.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout) {
+    }
+    return FRounds >= target;
+  }
+
+ private:
+  void Loop() {
+    while (!FStop) {
+      FConnection.Exec(kBookingWrite);
+      ++FRounds;
+    }
+  }
+
+  standin_test::OdbcTestConnection FConnection;
+  std::atomic<bool> FStop = false;
+  std::atomic<int> FRounds = 0;
+  std::future<void> FLoop;
+};
+
+// The requests among `ARequests` that hold `AText`: "SET DEADLOCK_PRIORITY
+// LOW" counts the pass's writes, one per attempt.
+int Count(const std::vector<std::string>& ARequests, const std::string& AText) {
+  return static_cast<int>(std::count_if(ARequests.begin(), ARequests.end(), [&](const auto& r) {
+    return r.find(AText) != std::string::npos;
+  }));
+}
+
 class SetBasedLockingTest : public SetBasedFixture, public ::testing::Test {};
 
-// The pass reads in a serializable transaction that it holds while it
-// decides, logs and shows progress: a booking writer waits for all of it.
-TEST_F(SetBasedLockingTest, ABookingWriterWaitsUntilThePassCommits) {
-  Load({.locations = 100, .seed = 41});
+// The pass holds no lock between its reads and its writes: a booking desk
+// writing all through a pass over a jail of 1,000 containers and more keeps
+// committing while the pass decides, and the pass writes at its first try.
+TEST_F(SetBasedLockingTest, ABookingDeskKeepsWritingWhileThePassDecides) {
+  Load({.locations = 700, .seed = 41});
+  ASSERT_GE(std::stoi(*FSetup.Scalar("SELECT COUNT(*) FROM CFGPROPC")), 1000);
   RestoreComponents();
-  standin_test::OdbcTestConnection booking(FServer.port(), {"sa", "", "JAIL"});
-  std::future<void> write;
-  bool waitedWhileDeciding = false;
-  FirstContainerView view([&] {
-    write = std::async(std::launch::async,
-                       [&] { booking.Exec("UPDATE WARDERLY SET NAMERELEAS = NAMERELEAS"); });
-    waitedWhileDeciding =
-        write.wait_for(std::chrono::milliseconds(400)) == std::future_status::timeout;
-  });
+  BookingDesk desk(FServer.port());
+  bool committedWhileDeciding = false;
+  FirstContainerView view(
+      [&] { committedWhileDeciding = desk.Commits(5, std::chrono::seconds(20)); });
   RunSetBasedPass(view);
+  desk.Stop();
   ASSERT_THAT(view.Messages(), ElementsAre(kDone));
-  ASSERT_TRUE(write.valid());
-  write.get();
-  EXPECT_TRUE(waitedWhileDeciding) << "the booking writer went ahead while the pass decided";
+  EXPECT_TRUE(committedWhileDeciding) << "the booking desk waited while the pass decided";
+  EXPECT_EQ(Count(PassRequests(), "SET DEADLOCK_PRIORITY LOW"), 1);
+}
+
+// Passes started together on one jail each complete, and leave the flags an
+// administrator's recomputation does not change.
+TEST_F(SetBasedLockingTest, TwoSetBasedPassesAndAPerContainerPassTogetherAllComplete) {
+  Load({.locations = 150, .seed = 42});
+  const JailFlags generated = Flags();
+  std::vector<std::unique_ptr<TComponent>> windows;
+  std::vector<TMainFormNonVisual> components;
+  for (int i = 0; i < 3; ++i) {
+    windows.push_back(std::make_unique<TComponent>(nullptr));
+    components.push_back(RestoreWindow(*windows.back()));
+  }
+  RecordingView views[3];
+  std::promise<void> go;
+  std::shared_future<void> started = go.get_future().share();
+  std::vector<std::future<void>> passes;
+  for (int i = 0; i < 3; ++i) {
+    passes.push_back(std::async(std::launch::async, [&, i] {
+      started.wait();
+      if (i == 2) {
+        RunPassOn(components[i], views[i]);
+      } else {
+        RunSetBasedPassOn(components[i], views[i]);
+      }
+    }));
+  }
+  go.set_value();
+  for (auto& pass : passes) pass.get();
+  for (const RecordingView& view : views) EXPECT_THAT(view.Messages(), ElementsAre(kDone));
+  const JailFlags settled = Flags();
+  EXPECT_NE(settled, generated);
+  standin_test::LoadScript(FSetup, standin_test::ReadFile(ADMIN_RECOMPUTE_FLAGS_SQL));
+  EXPECT_EQ(Flags(), settled) << "the passes left flags that a recomputation changes";
+}
+
+// A pass that read the jail before another pass wrote it finds the flags
+// already right when it writes: it completes, having changed none.
+TEST_F(SetBasedLockingTest, APassThatFindsTheFlagsAlreadyWrittenCompletesHavingChangedNone) {
+  Load({.locations = 40, .seed = 43});
+  const JailFlags generated = Flags();
+  RestoreComponents();
+  TComponent otherWindow(nullptr);
+  TMainFormNonVisual other = RestoreWindow(otherWindow);
+  RecordingView meanwhile;
+  TFlagDrift meanwhileDrift;
+  FirstContainerView paused([&] { meanwhileDrift = RunSetBasedPassOn(other, meanwhile); });
+  const TFlagDrift pausedDrift = RunSetBasedPass(paused);
+  ASSERT_THAT(meanwhile.Messages(), ElementsAre(kDone));
+  ASSERT_THAT(paused.Messages(), ElementsAre(kDone));
+  const JailFlags settled = Flags();
+  EXPECT_EQ(meanwhileDrift.Locations, Changed(generated.locations, settled.locations));
+  EXPECT_EQ(meanwhileDrift.Containers, Changed(generated.containers, settled.containers));
+  EXPECT_GT(meanwhileDrift.Locations + meanwhileDrift.Containers, 0);
+  EXPECT_EQ(pausedDrift.Locations, 0);
+  EXPECT_EQ(pausedDrift.Containers, 0);
+  EXPECT_EQ(paused.Log(), meanwhile.Log());
+}
+
+// Every held inmate released between the reads and the writes: the pass
+// reads again, and its log and flags are those of the jail as it now is.
+TEST_F(SetBasedLockingTest, AJailThatMovesBeforeTheWritesIsReadAgain) {
+  Load({.locations = 40, .seed = 44});
+  const JailFlags generated = Flags();
+  RestoreComponents();
+  AfterReadsView view([&] { FSetup.Exec("UPDATE WARDERLY SET NAMERELEAS = 1"); }, 1);
+  const TFlagDrift drift = RunSetBasedPass(view);
+  ASSERT_THAT(view.Messages(), ElementsAre(kDone));
+  EXPECT_EQ(Count(PassRequests(), "SET DEADLOCK_PRIORITY LOW"), 2);
+  const JailFlags written = Flags();
+  EXPECT_EQ(drift.Locations, Changed(generated.locations, written.locations));
+  EXPECT_EQ(drift.Containers, Changed(generated.containers, written.containers));
+
+  RestoreComponents();
+  RecordingView reference;
+  RunPass(reference);
+  EXPECT_EQ(Flags(), written) << "the per-container pass over the same jail changed flags";
+  EXPECT_EQ(view.Log(), reference.Log());
+  EXPECT_THAT(view.Log(), Not(HasSubstr("In Use")));
+}
+
+// A jail that moves again before each write: the pass gives up, saying why,
+// with no flag changed.
+TEST_F(SetBasedLockingTest, AJailThatKeepsMovingEndsThePassWithNoFlagChanged) {
+  Load({.locations = 40, .seed = 45});
+  const JailFlags generated = Flags();
+  RestoreComponents();
+  AfterReadsView view(
+      [&] {
+        FSetup.Exec(
+            "UPDATE WARDERLY SET NAMERELEAS = CASE WHEN NAMERELEAS = 0 THEN 1 ELSE 0 END WHERE "
+            "NAMERELEAS IS NOT NULL");
+      },
+      3);
+  const TFlagDrift drift = RunSetBasedPass(view);
+  EXPECT_THAT(
+      view.Messages(),
+      ElementsAre(HasSubstr("changed while the pass wrote the flags, 3 times"), "Process Aborted"));
+  EXPECT_EQ(Flags(), generated);
+  EXPECT_EQ(drift.Locations + drift.Containers, 0);
+  EXPECT_EQ(Count(PassRequests(), "ROLLBACK"), 3);
 }
 
 }  // namespace

@@ -37,15 +37,28 @@ SynchFixture::SynchFixture() {
 }
 
 void SynchFixture::RunPass(RecordingView& AView) {
-  GoSynchPropertyLocations(AView, *FComponents.tblCFGPropertyLocation,
-                           *FComponents.tblCFGPropertyContainers, *FComponents.qryGeneric);
+  RunPassOn(FComponents, AView);
 }
 
 TFlagDrift SynchFixture::RunSetBasedPass(RecordingView& AView, TFlagWrites AWrites) {
+  return RunSetBasedPassOn(FComponents, AView, AWrites);
+}
+
+TFlagDrift SynchFixture::RunPassOn(TMainFormNonVisual& AComponents, RecordingView& AView) {
+  return GoSynchPropertyLocations(AView, *AComponents.tblCFGPropertyLocation,
+                                  *AComponents.tblCFGPropertyContainers, *AComponents.qryGeneric);
+}
+
+TFlagDrift SynchFixture::RunSetBasedPassOn(TMainFormNonVisual& AComponents, RecordingView& AView,
+                                           TFlagWrites AWrites) {
   const auto containers =
-      MakeWholeTable(*FComponents.dbJail, PropertyTableDeclaration("tblCFGPropertyContainers"));
-  return GoSynchPropertyLocationsSetBased(AView, *FComponents.tblCFGPropertyLocation, *containers,
-                                          *FComponents.qryGeneric, AWrites);
+      MakeWholeTable(*AComponents.dbJail, PropertyTableDeclaration("tblCFGPropertyContainers"));
+  return GoSynchPropertyLocationsSetBased(AView, *AComponents.tblCFGPropertyLocation, *containers,
+                                          *AComponents.qryGeneric, AWrites);
+}
+
+TMainFormNonVisual SynchFixture::RestoreWindow(TComponent& AWindow) {
+  return RestoreMainForm(&AWindow, FSite);
 }
 
 void SynchFixture::RestoreComponents() {

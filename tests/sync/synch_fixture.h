@@ -29,6 +29,13 @@ class SynchFixture {
   // Runs the set-based pass on the window's location dataset and query, with
   // a whole-table dataset of CFGPROPC made for it, as the runner does.
   TFlagDrift RunSetBasedPass(RecordingView& AView, TFlagWrites AWrites = TFlagWrites::Write);
+  // The same two on the components of another window (RestoreWindow), each
+  // with its own connection.
+  static TFlagDrift RunPassOn(TMainFormNonVisual& AComponents, RecordingView& AView);
+  static TFlagDrift RunSetBasedPassOn(TMainFormNonVisual& AComponents, RecordingView& AView,
+                                      TFlagWrites AWrites = TFlagWrites::Write);
+  // The components of another window of this site, owned by `AWindow`.
+  TMainFormNonVisual RestoreWindow(TComponent& AWindow);
   // Frees the window's components and restores them afresh, as a new
   // window would have them.
   void RestoreComponents();
