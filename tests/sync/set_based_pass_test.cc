@@ -126,7 +126,7 @@ TEST_P(SetBasedDifferentialTest, SameFlagsLogAndProgressAsThePerContainerPass) {
   Load(jail.jail);
   RestoreComponents();
   RecordingView view;
-  const TFlagDrift drift = RunSetBasedPass(view);
+  const TFlagDrift drift = RunSetBasedPass(view).Drift;
 
   EXPECT_EQ(view.Log(), reference.Log());
   EXPECT_EQ(view.Messages(), reference.Messages());
@@ -150,7 +150,7 @@ TEST_P(SetBasedDifferentialTest, SameFlagsLogAndProgressAsThePerContainerPass) {
   Load(jail.jail);
   RestoreComponents();
   RecordingView dryRun;
-  const TFlagDrift wouldChange = RunSetBasedPass(dryRun, TFlagWrites::DryRun);
+  const TFlagDrift wouldChange = RunSetBasedPass(dryRun, TFlagWrites::DryRun).Drift;
   EXPECT_EQ(dryRun.Log(), reference.Log());
   EXPECT_EQ(dryRun.Messages(), reference.Messages());
   EXPECT_EQ(Flags(), generated) << "a dry run writes nothing";
@@ -215,7 +215,7 @@ TEST_F(SetBasedFaultsTest, EndedAtEachRequestItChangesNoFlag) {
     // in the site registry: one request before the pass's own.
     FServer.killAtRequest(static_cast<int>(k) + 1);
     RecordingView view;
-    const TFlagDrift drift = RunSetBasedPass(view);
+    const TFlagDrift drift = RunSetBasedPass(view).Drift;
     ASSERT_THAT(view.Messages(), ElementsAre(EndsWith(kOn), "Process Aborted"));
     EXPECT_GT(view.Messages()[0].size(), kOn.size());
     EXPECT_EQ(Flags(), generated);
@@ -433,8 +433,8 @@ TEST_F(SetBasedLockingTest, APassThatFindsTheFlagsAlreadyWrittenCompletesHavingC
   TMainFormNonVisual other = RestoreWindow(otherWindow);
   RecordingView meanwhile;
   TFlagDrift meanwhileDrift;
-  FirstContainerView paused([&] { meanwhileDrift = RunSetBasedPassOn(other, meanwhile); });
-  const TFlagDrift pausedDrift = RunSetBasedPass(paused);
+  FirstContainerView paused([&] { meanwhileDrift = RunSetBasedPassOn(other, meanwhile).Drift; });
+  const TFlagDrift pausedDrift = RunSetBasedPass(paused).Drift;
   ASSERT_THAT(meanwhile.Messages(), ElementsAre(kDone));
   ASSERT_THAT(paused.Messages(), ElementsAre(kDone));
   const JailFlags settled = Flags();
@@ -453,7 +453,7 @@ TEST_F(SetBasedLockingTest, AJailThatMovesBeforeTheWritesIsReadAgain) {
   const JailFlags generated = Flags();
   RestoreComponents();
   AfterReadsView view([&] { FSetup.Exec("UPDATE WARDERLY SET NAMERELEAS = 1"); }, 1);
-  const TFlagDrift drift = RunSetBasedPass(view);
+  const TFlagDrift drift = RunSetBasedPass(view).Drift;
   ASSERT_THAT(view.Messages(), ElementsAre(kDone));
   EXPECT_EQ(Count(PassRequests(), "SET DEADLOCK_PRIORITY LOW"), 2);
   const JailFlags written = Flags();
@@ -481,7 +481,7 @@ TEST_F(SetBasedLockingTest, AJailThatKeepsMovingEndsThePassWithNoFlagChanged) {
             "NAMERELEAS IS NOT NULL");
       },
       3);
-  const TFlagDrift drift = RunSetBasedPass(view);
+  const TFlagDrift drift = RunSetBasedPass(view).Drift;
   EXPECT_THAT(
       view.Messages(),
       ElementsAre(HasSubstr("changed while the pass wrote the flags, 3 times"), "Process Aborted"));
