@@ -19,14 +19,14 @@ void TMainFormComponents::FormCreate() {
   FNonVisual.tblInmProperty->SetOrderFields("BOOKNO");
 }
 
-TFlagDrift TMainFormComponents::GoSynchPropertyLocations(ISynchView& AView, TFlagWrites AWrites) {
+TPassOutcome TMainFormComponents::GoSynchPropertyLocations(ISynchView& AView, TFlagWrites AWrites) {
   return ::GoSynchPropertyLocations(AView, *FNonVisual.tblCFGPropertyLocation,
                                     *FNonVisual.tblCFGPropertyContainers, *FNonVisual.qryGeneric,
                                     AWrites);
 }
 
-TFlagDrift TMainFormComponents::GoSynchPropertyLocationsSetBased(ISynchView& AView,
-                                                                 TFlagWrites AWrites) {
+TPassOutcome TMainFormComponents::GoSynchPropertyLocationsSetBased(ISynchView& AView,
+                                                                   TFlagWrites AWrites) {
   const std::unique_ptr<TMSTable> containers =
       MakeWholeTable(*FNonVisual.dbJail, PropertyTableDeclaration("tblCFGPropertyContainers"));
   return ::GoSynchPropertyLocationsSetBased(AView, *FNonVisual.tblCFGPropertyLocation, *containers,

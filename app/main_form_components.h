@@ -7,6 +7,7 @@
 #include "core/component.h"
 #include "platform/disk.h"
 #include "sync/flag_drift.h"
+#include "sync/pass_outcome.h"
 #include "sync/synch_view.h"
 
 class TMainFormComponents : public TComponent {
@@ -26,14 +27,15 @@ class TMainFormComponents : public TComponent {
   void FormCreate();
 
   // The synchronization pass on this window's datasets, shown through
-  // `AView`; lets no Exception escape. Returns the flags it changed, or in a
-  // dry run would have.
-  TFlagDrift GoSynchPropertyLocations(ISynchView& AView, TFlagWrites AWrites = TFlagWrites::Write);
+  // `AView`; lets no Exception escape. Returns whether it completed, and the
+  // flags it changed, or in a dry run would have.
+  TPassOutcome GoSynchPropertyLocations(ISynchView& AView,
+                                        TFlagWrites AWrites = TFlagWrites::Write);
   // The set-based pass (sync/set_based_pass.h) on this window's location
   // dataset and query, with all of CFGPROPC read through a table dataset of
   // its own, made for the pass and freed after it; lets no Exception escape.
-  TFlagDrift GoSynchPropertyLocationsSetBased(ISynchView& AView,
-                                              TFlagWrites AWrites = TFlagWrites::Write);
+  TPassOutcome GoSynchPropertyLocationsSetBased(ISynchView& AView,
+                                                TFlagWrites AWrites = TFlagWrites::Write);
 
  private:
   TMainFormNonVisual FNonVisual{};

@@ -1,5 +1,6 @@
 #include "sync/set_based_pass.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,8 +11,8 @@
 #include "db/values/variant_convert.h"
 #include "sync/key_range.h"
 #include "sync/pass_abort.h"
+#include "sync/pass_steps.h"
 #include "sync/set_based_statements.h"
-#include "sync/synch_log_lines.h"
 
 namespace {
 
@@ -54,117 +55,102 @@ struct ContainerRow {
   TVariant Available;  // as read
 };
 
-void OpenOrRefresh(TDataSet& ADataSet) {
-  if (ADataSet.Active()) {
-    ADataSet.Refresh();
-  } else {
-    ADataSet.Open();
-  }
-}
-
-void ShowRemaining(ISynchView& AView, std::int32_t ARemaining) {
-  AView.SetPassesCaption(std::to_string(ARemaining) + " Property Locations To Process Remaining");
-  AView.RepaintPasses();
-}
-
 template <class AKey, class AValue>
 AValue ValueAt(const std::map<AKey, AValue>& AMap, const AKey& AAt) {
   const auto found = AMap.find(AAt);
   return found == AMap.end() ? AValue{} : found->second;
 }
 
-class SetBasedPass {
+// Every answer looked up in what the grouped statements read, and every flag
+// kept as decided, for one write when all are decided.
+class ReadFacts : public IPassFacts {
  public:
-  SetBasedPass(ISynchView& AView, TCustomDADataSet& ALocations, TCustomDADataSet& AContainers,
-               TCustomDADataSet& AQuery, TFlagWrites AWrites)
-      : FView(AView),
-        FLocations(ALocations),
-        FContainers(AContainers),
-        FQuery(AQuery),
-        FWrites(AWrites) {}
+  ReadFacts(TCustomDADataSet& ALocations, TCustomDADataSet& AContainers, TCustomDADataSet& AQuery)
+      : FLocations(ALocations), FContainers(AContainers), FQuery(AQuery) {}
 
-  // What the pass changed; in a dry run, what the locations decided so far
-  // would change.
-  const TFlagDrift& Drift() const { return FDrift; }
-
-  // Reads and decides, outside any transaction, then writes in one short
-  // transaction what it decided; when the jail no longer gives those flags,
-  // reads and decides again. The log waits for the commit: the one shown is
-  // that of the decisions written.
-  void Run() {
-    for (int attempt = 1;; ++attempt) {
-      ReadAndDecide();
-      if (FWrites == TFlagWrites::DryRun || WriteDecidedFlags()) break;
-      if (attempt == kAttempts) {
-        throw Exception("The property tables changed while the pass wrote the flags, " +
-                        std::to_string(kAttempts) + " times in a row; no flag was changed.");
-      }
-    }
-    ShowLog();
-    FQuery.Close();
-    FView.SetProgressPosition(0);
-    FView.ShowMessage("Property Locations Synchronization Completed");
-  }
-
-  // Appends the log held back so far to the view.
-  void ShowLog() {
-    for (const std::string& line : FLog) FView.AppendLogLine(line);
-    FLog.clear();
-  }
-
- private:
-  // Each read is a statement of its own at the session's READ COMMITTED, and
-  // holds its locks only while it runs. Progress and captions are shown as
-  // the decisions are made, the log lines held back.
-  void ReadAndDecide() {
-    FLog.clear();
+  // Forgets what was read and decided, and reads the open containers table
+  // and, each a statement of its own, the property tables.
+  void Read() {
     FDecided = {};
     FDrift = {};
     FContainersByLocation.clear();
-    OpenOrRefresh(FLocations);
-    OpenOrRefresh(FContainers);
     ReadContainers();
     FHeldProperty = ReadHeldProperty(FQuery);
     FHeldItems = ReadHeldItems(FQuery);
     FContainerInmates = ReadContainerInmates(FQuery);
     FLocationInmates = ReadLocationInmates(FQuery);
+  }
 
-    FView.SetProgressPosition(0);
-    std::int32_t remaining = FLocations.RecordCount();
-    ShowRemaining(FView, remaining);
-    FLocations.First();
-    while (!FLocations.Eof()) {
-      const std::int64_t key = VariantToInt64(FLocations.FieldByName("LOCKEY").Value());
-      const std::vector<ContainerRow>& containers = FContainersByLocation[key];
-      FView.SetProgressMax(remaining + static_cast<std::int32_t>(containers.size()));
-      FView.SetProgressStep(1);
-      SynchLocation(key, containers);
-      FLocations.Next();
-      --remaining;
-      ShowRemaining(FView, remaining);
-      FView.StepProgress();
+  const TJailFlags& Decided() const { return FDecided; }
+  // What the flags decided change against those read, over the locations
+  // decided to the end.
+  const TFlagDrift& Drift() const { return FDrift; }
+
+  std::int32_t EnterLocation() override {
+    FLocationKey = VariantToInt64(FLocations.FieldByName("LOCKEY").Value());
+    FLocationContainers = &FContainersByLocation[FLocationKey];
+    FLocationDrift = {};
+    return static_cast<std::int32_t>(FLocationContainers->size());
+  }
+
+  std::int64_t HeldProperty(std::int32_t ALocKey) override {
+    return ValueAt(FHeldProperty, std::int64_t{ALocKey});
+  }
+
+  void SetLocationReleased(std::int32_t ALocKey) override {
+    for (const ContainerRow& container : *FLocationContainers) {
+      Decide(FDecided.Containers, container.Key, container.Available, true,
+             FLocationDrift.Containers);
+    }
+    SetLocationFlag(ALocKey, true);
+  }
+
+  bool FirstContainer() override {
+    FContainerAt = 0;
+    return FContainerAt < FLocationContainers->size();
+  }
+
+  bool NextContainer() override {
+    ++FContainerAt;
+    return FContainerAt < FLocationContainers->size();
+  }
+
+  TPassContainer Container() override {
+    const ContainerRow& container = CurrentContainer();
+    return {Int32Key(container.Key, "CFGPROPC"), container.Name};
+  }
+
+  std::int64_t HeldItems(std::int32_t ALocKey, std::int32_t AContainerKey) override {
+    return ValueAt(FHeldItems, TContainerRef{ALocKey, AContainerKey});
+  }
+
+  void SetContainerFlag(std::int32_t, std::int32_t, bool AAvailable) override {
+    const ContainerRow& container = CurrentContainer();
+    Decide(FDecided.Containers, container.Key, container.Available, AAvailable,
+           FLocationDrift.Containers);
+  }
+
+  void ListContainerInmates(std::int32_t ALocKey, std::int32_t AContainerKey,
+                            const TLogSink& ALog) override {
+    for (const std::string& line :
+         ValueAt(FContainerInmates, TContainerRef{ALocKey, AContainerKey})) {
+      ALog(line);
     }
   }
 
-  // Writes the decided flags; returns false, having written none, when the
-  // server's current facts give other flags than those decided or the server
-  // chose the write as a deadlock victim. The updates lock every row they
-  // may change until the transaction ends, so the flags read back are those
-  // a commit keeps.
-  bool WriteDecidedFlags() {
-    PassTransaction transaction(FQuery);
-    try {
-      const TFlagDrift changed = transaction.Write();
-      if (ReadFlags(FQuery) != FDecided) return false;
-      transaction.Commit();
-      FDrift = changed;
-      return true;
-    } catch (const Exception& error) {
-      if (!IsDeadlockVictim(error)) throw;
-      return false;
-    }
+  std::vector<std::string> LocationInmates(std::int32_t ALocKey) override {
+    return ValueAt(FLocationInmates, std::int64_t{ALocKey});
   }
 
+  // A location's drift counts once the location is decided to the end.
+  void SetLocationFlag(std::int32_t, bool AAvailable) override {
+    Decide(FDecided.Locations, FLocationKey, FLocations.FieldByName("AVAILABLE").Value(),
+           AAvailable, FLocationDrift.Locations);
+    FDrift.Locations += FLocationDrift.Locations;
+    FDrift.Containers += FLocationDrift.Containers;
+  }
+
+ private:
   // The containers of each location in the order the whole table gives
   // them. Neither this statement nor the per-location one of the window's
   // detail dataset orders its rows, and a server returns both along
@@ -181,85 +167,7 @@ class SetBasedPass {
     }
   }
 
-  void SynchLocation(std::int64_t AKey, const std::vector<ContainerRow>& AContainers) {
-    const TLogLocation location{FLocations.FieldByName("LOCATION").AsString(),
-                                FLocations.FieldByName("LOCATIONCODE").AsString(),
-                                Int32Key(AKey, "CFGPROPL")};
-    TFlagDrift drift;
-    bool available = true;
-    if (ValueAt(FHeldProperty, AKey) <= 0) {
-      for (const ContainerRow& container : AContainers) {
-        Decide(FDecided.Containers, container.Key, container.Available, true, drift.Containers);
-      }
-      Log(BlockRule());
-      Log(LocationReleasedLine(location));
-      Log(BlockRule());
-    } else {
-      const std::int32_t containerCount = static_cast<std::int32_t>(AContainers.size());
-      const std::int32_t inUse = SynchContainers(location, AContainers, drift);
-      if (inUse < containerCount) {
-        Log(BlockRule());
-        Log(SomeAvailableLine(location));
-        Log(BlockRule());
-      } else {
-        available = false;
-        const std::string status = containerCount > 0 && ReportOverUse(location, containerCount)
-                                       ? "Over Use of Container / "
-                                       : "All Containers In Use / ";
-        Log(BlockRule());
-        Log(StatusLine(location, status));
-        Log(BlockRule());
-      }
-    }
-    Decide(FDecided.Locations, AKey, FLocations.FieldByName("AVAILABLE").Value(), available,
-           drift.Locations);
-    FDrift.Locations += drift.Locations;
-    FDrift.Containers += drift.Containers;
-  }
-
-  // Decides every container's flag into `ADrift`; returns how many are in use.
-  std::int32_t SynchContainers(const TLogLocation& ALocation,
-                               const std::vector<ContainerRow>& AContainers, TFlagDrift& ADrift) {
-    std::int32_t inUse = 0;
-    for (const ContainerRow& container : AContainers) {
-      const std::int32_t key = Int32Key(container.Key, "CFGPROPC");
-      FView.SetWhatHappenCaption("Synching Location :" + ALocation.Name + " Container : " +
-                                 container.Name + " Container ID : " + std::to_string(key));
-      FView.RepaintWhatHappen();
-      const bool used = ValueAt(FHeldItems, TContainerRef{ALocation.Key, key}) > 0;
-      Decide(FDecided.Containers, container.Key, container.Available, !used, ADrift.Containers);
-      Log(BlockRule());
-      Log(ContainerLine(ALocation, container.Name, key));
-      if (used) {
-        Log(" Container Status: In Use");
-        Log(" Inmates using this location:");
-        for (const std::string& line :
-             ValueAt(FContainerInmates, TContainerRef{ALocation.Key, key})) {
-          Log(line);
-        }
-        ++inUse;
-      } else {
-        Log(" Container Status : Available");
-      }
-      Log(BlockRule());
-      FView.StepProgress();
-      FView.RepaintWindow();
-    }
-    return inUse;
-  }
-
-  // Every container is in use: when more held inmates have items at the
-  // location than it has containers, lists them and returns true.
-  bool ReportOverUse(const TLogLocation& ALocation, std::int32_t AContainerCount) {
-    const std::vector<std::string> inmates = ValueAt(FLocationInmates, std::int64_t{ALocation.Key});
-    if (static_cast<std::int64_t>(inmates.size()) <= AContainerCount) return false;
-    Log(BlockRule());
-    Log(OverUseLine(ALocation));
-    Log("");
-    Log("Inmates using this containers on this Location:");
-    for (const std::string& line : inmates) Log(line);
-    return true;
-  }
+  const ContainerRow& CurrentContainer() const { return (*FLocationContainers)[FContainerAt]; }
 
   // Keeps `AAvailable` as the flag decided for `AKey`, counting it in
   // `AChanges` when it changes the flag read.
@@ -269,36 +177,117 @@ class SetBasedPass {
     AChanges += FlagChanges(ARead, AAvailable) ? 1 : 0;
   }
 
-  void Log(const std::string& ALine) { FLog.push_back(ALine); }
+  TCustomDADataSet& FLocations;
+  TCustomDADataSet& FContainers;
+  TCustomDADataSet& FQuery;
+  std::map<std::int64_t, std::vector<ContainerRow>> FContainersByLocation;
+  std::map<std::int64_t, std::int64_t> FHeldProperty;
+  std::map<TContainerRef, std::int64_t> FHeldItems;
+  std::map<TContainerRef, std::vector<std::string>> FContainerInmates;
+  std::map<std::int64_t, std::vector<std::string>> FLocationInmates;
+  std::int64_t FLocationKey = 0;
+  const std::vector<ContainerRow>* FLocationContainers = nullptr;
+  std::size_t FContainerAt = 0;
+  TFlagDrift FLocationDrift;
+  TJailFlags FDecided;
+  TFlagDrift FDrift;
+};
+
+class SetBasedPass {
+ public:
+  SetBasedPass(ISynchView& AView, TCustomDADataSet& ALocations, TCustomDADataSet& AContainers,
+               TCustomDADataSet& AQuery, TFlagWrites AWrites)
+      : FView(AView),
+        FLocations(ALocations),
+        FContainers(AContainers),
+        FQuery(AQuery),
+        FWrites(AWrites),
+        FFacts(ALocations, AContainers, AQuery) {}
+
+  // What the pass changed; in a dry run, what the locations decided so far
+  // would change.
+  const TFlagDrift& Drift() const {
+    return FWrites == TFlagWrites::DryRun ? FFacts.Drift() : FWritten;
+  }
+
+  // Reads and decides, outside any transaction, then writes in one short
+  // transaction what it decided; when the jail no longer gives those flags,
+  // reads and decides again. The log waits for the commit: the one shown is
+  // that of the decisions written.
+  void Run() {
+    for (int attempt = 1;; ++attempt) {
+      ReadAndDecide();
+      if (FWrites == TFlagWrites::DryRun || WriteDecidedFlags()) break;
+      if (attempt == kAttempts) {
+        throw Exception("The property tables changed while the pass wrote the flags, " +
+                        std::to_string(kAttempts) + " times in a row; no flag was changed.");
+      }
+    }
+    ShowLog();
+    ShowPassCompleted(FView, FQuery);
+  }
+
+  // Appends the log held back so far to the view.
+  void ShowLog() {
+    for (const std::string& line : FLog) FView.AppendLogLine(line);
+    FLog.clear();
+  }
+
+ private:
+  // Each read is a statement of its own at the session's READ COMMITTED, and
+  // holds its locks only while it runs. Progress and captions are shown as
+  // the decisions are made, the log lines held back.
+  void ReadAndDecide() {
+    FLog.clear();
+    OpenOrRefresh(FLocations);
+    OpenOrRefresh(FContainers);
+    FFacts.Read();
+    DecideLocations(FView, FLocations, FFacts,
+                    [this](const std::string& ALine) { FLog.push_back(ALine); });
+  }
+
+  // Writes the decided flags; returns false, having written none, when the
+  // server's current facts give other flags than those decided or the server
+  // chose the write as a deadlock victim. The updates lock every row they
+  // may change until the transaction ends, so the flags read back are those
+  // a commit keeps.
+  bool WriteDecidedFlags() {
+    PassTransaction transaction(FQuery);
+    try {
+      const TFlagDrift changed = transaction.Write();
+      if (ReadFlags(FQuery) != FFacts.Decided()) return false;
+      transaction.Commit();
+      FWritten = changed;
+      return true;
+    } catch (const Exception& error) {
+      if (!IsDeadlockVictim(error)) throw;
+      return false;
+    }
+  }
 
   ISynchView& FView;
   TCustomDADataSet& FLocations;
   TCustomDADataSet& FContainers;
   TCustomDADataSet& FQuery;
   const TFlagWrites FWrites;
-  std::map<std::int64_t, std::vector<ContainerRow>> FContainersByLocation;
-  std::map<std::int64_t, std::int64_t> FHeldProperty;
-  std::map<TContainerRef, std::int64_t> FHeldItems;
-  std::map<TContainerRef, std::vector<std::string>> FContainerInmates;
-  std::map<std::int64_t, std::vector<std::string>> FLocationInmates;
-  TJailFlags FDecided;
+  ReadFacts FFacts;
   std::vector<std::string> FLog;
-  TFlagDrift FDrift;
+  TFlagDrift FWritten;
 };
 
 }  // namespace
 
-TFlagDrift GoSynchPropertyLocationsSetBased(ISynchView& AView, TCustomDADataSet& ALocations,
-                                            TCustomDADataSet& AContainers, TCustomDADataSet& AQuery,
-                                            TFlagWrites AWrites) {
+TPassOutcome GoSynchPropertyLocationsSetBased(ISynchView& AView, TCustomDADataSet& ALocations,
+                                              TCustomDADataSet& AContainers,
+                                              TCustomDADataSet& AQuery, TFlagWrites AWrites) {
   SetBasedPass pass(AView, ALocations, AContainers, AQuery, AWrites);
   try {
     pass.Run();
-    return pass.Drift();
+    return {true, pass.Drift()};
   } catch (const Exception& error) {
     AQuery.Close();
     pass.ShowLog();
     ShowPassAborted(AView, error);
-    return AWrites == TFlagWrites::DryRun ? pass.Drift() : TFlagDrift{};
+    return {false, AWrites == TFlagWrites::DryRun ? pass.Drift() : TFlagDrift{}};
   }
 }

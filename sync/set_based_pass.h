@@ -5,6 +5,7 @@
 
 #include "db/access/dataset.h"
 #include "sync/flag_drift.h"
+#include "sync/pass_outcome.h"
 #include "sync/synch_view.h"
 
 // Reads `ALocations` (CFGPROPL) and `AContainers` (the whole of CFGPROPC, no
@@ -22,9 +23,10 @@
 // Never lets an Exception escape: an error (a key outside the 32-bit range
 // included) rolls back, so that no flag changes, closes `AQuery`, appends
 // the log decided so far and shows the two messages of ShowPassAborted.
-// Returns the flags the commit changed (in a dry run, would change against
-// the AVAILABLE values read); after an error nothing changed, and a dry run
-// counts the locations decided before it.
-TFlagDrift GoSynchPropertyLocationsSetBased(ISynchView& AView, TCustomDADataSet& ALocations,
-                                            TCustomDADataSet& AContainers, TCustomDADataSet& AQuery,
-                                            TFlagWrites AWrites = TFlagWrites::Write);
+// Returns whether it completed, and the flags the commit changed (in a dry
+// run, would change against the AVAILABLE values read); after an error
+// nothing changed, and a dry run counts the locations decided before it.
+TPassOutcome GoSynchPropertyLocationsSetBased(ISynchView& AView, TCustomDADataSet& ALocations,
+                                              TCustomDADataSet& AContainers,
+                                              TCustomDADataSet& AQuery,
+                                              TFlagWrites AWrites = TFlagWrites::Write);

@@ -21,10 +21,21 @@ std::string LocationReleasedLine(const TLogLocation& ALocation);
 // Line 2 of the container blocks.
 std::string ContainerLine(const TLogLocation& ALocation, const std::string& AContainerName,
                           std::int32_t AContainerKey);
+// Line 3 of block C-available: " Container Status : Available".
+std::string ContainerAvailableLine();
+// Lines 3 and 4 of block C-in-use, which its inmate lines follow:
+// " Container Status: In Use" and " Inmates using this location:".
+std::string ContainerInUseLine();
+std::string ContainerInmatesLine();
 // " --> LNAME, FNAME MNAME - BookNo: BOOKNO" from `AInmates`' current row.
 std::string InmateLine(const TDataSet& AInmates);
-// Block S-some, and block S-status with `AStatusText` (which ends in " / ").
+// Block S-some; block S-status with "All Containers In Use / ", and with
+// "Over Use of Container / " after the over-use report.
 std::string SomeAvailableLine(const TLogLocation& ALocation);
-std::string StatusLine(const TLogLocation& ALocation, const std::string& AStatusText);
-// The first line of the over-use report.
+std::string AllInUseLine(const TLogLocation& ALocation);
+std::string OverUsedLine(const TLogLocation& ALocation);
+// The first line of the over-use report, and the line its inmate lines
+// follow, "Inmates using this containers on this Location:" (after an empty
+// line).
 std::string OverUseLine(const TLogLocation& ALocation);
+std::string OverUseInmatesLine();

@@ -5,6 +5,7 @@
 
 #include "db/access/dataset.h"
 #include "sync/flag_drift.h"
+#include "sync/pass_outcome.h"
 #include "sync/synch_view.h"
 
 // Walks `ALocations` (tblCFGPropertyLocation, CFGPROPL) and, where a held
@@ -19,8 +20,9 @@
 //   "Process Aborted"
 // and returns; the updates already made stay.
 // With TFlagWrites::DryRun it reads, decides, logs and reports exactly as
-// above but sends none of its four UPDATE statements. Returns the flags it
-// changed, or would have, up to the end or the error (see TFlagDrift).
-TFlagDrift GoSynchPropertyLocations(ISynchView& AView, TCustomDADataSet& ALocations,
-                                    TCustomDADataSet& AContainers, TCustomDADataSet& AQuery,
-                                    TFlagWrites AWrites = TFlagWrites::Write);
+// above but sends none of its four UPDATE statements. Returns whether it
+// completed, and the flags it changed, or would have, up to the end or the
+// error (see TFlagDrift).
+TPassOutcome GoSynchPropertyLocations(ISynchView& AView, TCustomDADataSet& ALocations,
+                                      TCustomDADataSet& AContainers, TCustomDADataSet& AQuery,
+                                      TFlagWrites AWrites = TFlagWrites::Write);

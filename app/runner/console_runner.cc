@@ -181,12 +181,12 @@ int RunSynchPropertyLocations(const std::vector<std::string>& AArguments, const 
   TConsoleView view(AConsole.Out, AConsole.Err, AConsole.ErrIsTerminal);
   int exitCode = 2;
   try {
-    const TFlagDrift drift = options.SetBased
-                                 ? form->GoSynchPropertyLocationsSetBased(view, options.Writes)
-                                 : form->GoSynchPropertyLocations(view, options.Writes);
-    exitCode = view.Completed() ? 0 : 2;
+    const TPassOutcome outcome = options.SetBased
+                                     ? form->GoSynchPropertyLocationsSetBased(view, options.Writes)
+                                     : form->GoSynchPropertyLocations(view, options.Writes);
+    exitCode = outcome.Completed ? 0 : 2;
     view.ClearProgress();
-    ReportDrift(drift, options.Writes, AConsole.Err);
+    ReportDrift(outcome.Drift, options.Writes, AConsole.Err);
   } catch (...) {  // not an Exception: the pass lets it through, the window's handler shows it
     view.ClearProgress();
     AConsole.Err << kApplicationErrorCaption << ": "

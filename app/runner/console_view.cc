@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr char kCompletedMessage[] = "Property Locations Synchronization Completed";
 // Wide enough to read, narrow enough for any terminal not to wrap it.
 constexpr size_t kProgressLineWidth = 79;
 constexpr int kBarWidth = 20;
@@ -29,7 +28,6 @@ void TConsoleView::AppendLogLine(const std::string& ALine) {
 }
 
 void TConsoleView::ShowMessage(const std::string& AText) {
-  if (AText == kCompletedMessage) FCompleted = true;
   ClearProgress();
   FErr << AText << '\n' << std::flush;
 }

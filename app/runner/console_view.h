@@ -17,8 +17,6 @@ class TConsoleView : public ISynchView {
 
   // The log as the window's Memo1 would hold it: every line followed by CR LF.
   const std::string& LogText() const { return FLog; }
-  // Whether the pass ended with its completion message.
-  bool Completed() const { return FCompleted; }
 
   void SetProgressPosition(int APosition) override { FBar.SetPosition(APosition); }
   void SetProgressMax(int AMax) override { FBar.SetMax(AMax); }
@@ -44,7 +42,6 @@ class TConsoleView : public ISynchView {
   std::ostream& FErr;
   bool FErrIsTerminal;
   bool FProgressShown = false;
-  bool FCompleted = false;
   TProgressModel FBar;
   std::string FPasses = "[XXX]";
   std::string FWhatHappen = "[XXXXXX]";

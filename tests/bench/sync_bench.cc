@@ -89,9 +89,9 @@ void RunPass(TMSConnection& AConnection, const platform::Disk& ASite) {
     }
   }
   NullView view;
-  GoSynchPropertyLocations(view, *components.tblCFGPropertyLocation,
-                           *components.tblCFGPropertyContainers, *components.qryGeneric);
-  if (view.FLastMessage != "Property Locations Synchronization Completed") {
+  if (!GoSynchPropertyLocations(view, *components.tblCFGPropertyLocation,
+                                *components.tblCFGPropertyContainers, *components.qryGeneric)
+           .Completed) {
     throw std::runtime_error(view.FLastMessage);
   }
 }

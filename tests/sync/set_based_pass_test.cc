@@ -15,9 +15,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/exception.h"
+#include "odbc_error.h"
 #include "random_jail.h"
 #include "recording_view.h"
 #include "script_loader.h"
@@ -126,7 +128,7 @@ TEST_P(SetBasedDifferentialTest, SameFlagsLogAndProgressAsThePerContainerPass) {
   Load(jail.jail);
   RestoreComponents();
   RecordingView view;
-  const TFlagDrift drift = RunSetBasedPass(view);
+  const TFlagDrift drift = RunSetBasedPass(view).Drift;
 
   EXPECT_EQ(view.Log(), reference.Log());
   EXPECT_EQ(view.Messages(), reference.Messages());
@@ -150,7 +152,7 @@ TEST_P(SetBasedDifferentialTest, SameFlagsLogAndProgressAsThePerContainerPass) {
   Load(jail.jail);
   RestoreComponents();
   RecordingView dryRun;
-  const TFlagDrift wouldChange = RunSetBasedPass(dryRun, TFlagWrites::DryRun);
+  const TFlagDrift wouldChange = RunSetBasedPass(dryRun, TFlagWrites::DryRun).Drift;
   EXPECT_EQ(dryRun.Log(), reference.Log());
   EXPECT_EQ(dryRun.Messages(), reference.Messages());
   EXPECT_EQ(Flags(), generated) << "a dry run writes nothing";
@@ -215,7 +217,7 @@ TEST_F(SetBasedFaultsTest, EndedAtEachRequestItChangesNoFlag) {
     // in the site registry: one request before the pass's own.
     FServer.killAtRequest(static_cast<int>(k) + 1);
     RecordingView view;
-    const TFlagDrift drift = RunSetBasedPass(view);
+    const TFlagDrift drift = RunSetBasedPass(view).Drift;
     ASSERT_THAT(view.Messages(), ElementsAre(EndsWith(kOn), "Process Aborted"));
     EXPECT_GT(view.Messages()[0].size(), kOn.size());
     EXPECT_EQ(Flags(), generated);
@@ -433,8 +435,8 @@ TEST_F(SetBasedLockingTest, APassThatFindsTheFlagsAlreadyWrittenCompletesHavingC
   TMainFormNonVisual other = RestoreWindow(otherWindow);
   RecordingView meanwhile;
   TFlagDrift meanwhileDrift;
-  FirstContainerView paused([&] { meanwhileDrift = RunSetBasedPassOn(other, meanwhile); });
-  const TFlagDrift pausedDrift = RunSetBasedPass(paused);
+  FirstContainerView paused([&] { meanwhileDrift = RunSetBasedPassOn(other, meanwhile).Drift; });
+  const TFlagDrift pausedDrift = RunSetBasedPass(paused).Drift;
   ASSERT_THAT(meanwhile.Messages(), ElementsAre(kDone));
   ASSERT_THAT(paused.Messages(), ElementsAre(kDone));
   const JailFlags settled = Flags();
@@ -453,7 +455,7 @@ TEST_F(SetBasedLockingTest, AJailThatMovesBeforeTheWritesIsReadAgain) {
   const JailFlags generated = Flags();
   RestoreComponents();
   AfterReadsView view([&] { FSetup.Exec("UPDATE WARDERLY SET NAMERELEAS = 1"); }, 1);
-  const TFlagDrift drift = RunSetBasedPass(view);
+  const TFlagDrift drift = RunSetBasedPass(view).Drift;
   ASSERT_THAT(view.Messages(), ElementsAre(kDone));
   EXPECT_EQ(Count(PassRequests(), "SET DEADLOCK_PRIORITY LOW"), 2);
   const JailFlags written = Flags();
@@ -466,6 +468,72 @@ TEST_F(SetBasedLockingTest, AJailThatMovesBeforeTheWritesIsReadAgain) {
   EXPECT_EQ(Flags(), written) << "the per-container pass over the same jail changed flags";
   EXPECT_EQ(view.Log(), reference.Log());
   EXPECT_THAT(view.Log(), Not(HasSubstr("In Use")));
+}
+
+// Whether a session holds a lock on `ATable`: `AProbe`, never waiting, asks
+// for the table exclusively and lets it go at once. Gives up after a while,
+// which only shows nobody took the lock.
+bool SomeoneLocks(standin_test::OdbcTestConnection& AProbe, const std::string& ATable) {
+  AProbe.Exec("SET LOCK_TIMEOUT 0");
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    AProbe.Exec("BEGIN TRANSACTION");
+    bool locked = false;
+    try {
+      AProbe.Scalar("SELECT TOP 1 1 FROM " + ATable + " WITH (TABLOCKX)");
+    } catch (const standin_test::OdbcError& error) {
+      if (error.Find(1222) == nullptr) throw;
+      locked = true;
+    }
+    AProbe.Exec("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
+    if (locked) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A booking desk that holds CFGPROPC when the pass comes to write it, and
+// then asks for WARDERLY, which the pass holds for the facts its updates
+// decide from: a deadlock, whose victim is the pass at its low priority. The
+// pass reads and decides again, and completes with the log and flags of the
+// jail.
+TEST_F(SetBasedLockingTest, AWriteChosenAsDeadlockVictimIsReadAndDecidedAgain) {
+  Load({.locations = 40, .seed = 46});
+  const JailFlags generated = Flags();
+  RestoreComponents();
+  standin_test::OdbcTestConnection desk(FServer.port(), {"sa", "", "JAIL"});
+  standin_test::OdbcTestConnection probe(FServer.port(), {"sa", "", "JAIL"});
+  std::future<bool> closesTheCycle;
+  AfterReadsView view(
+      [&] {
+        desk.Exec(
+            "BEGIN TRANSACTION\r\nUPDATE CFGPROPC SET AVAILABLE = AVAILABLE WHERE CONTAINERID = "
+            "(SELECT MIN(CONTAINERID) FROM CFGPROPC)");
+        closesTheCycle = std::async(std::launch::async, [&] {
+          // The pass locks WRPITEMS, as WARDERLY, once it writes.
+          const bool passWrites = SomeoneLocks(probe, "WRPITEMS");
+          desk.Exec(
+              "UPDATE WARDERLY SET NAMERELEAS = NAMERELEAS WHERE BOOKNO = (SELECT MIN(BOOKNO) "
+              "FROM WARDERLY)\r\nCOMMIT TRANSACTION");
+          return passWrites;
+        });
+      },
+      1);
+  const TFlagDrift drift = RunSetBasedPass(view).Drift;
+  ASSERT_TRUE(closesTheCycle.get()) << "the pass never came to write";
+  ASSERT_THAT(view.Messages(), ElementsAre(kDone));
+  EXPECT_EQ(Count(PassRequests(), "SET DEADLOCK_PRIORITY LOW"), 2);
+  const JailFlags written = Flags();
+  EXPECT_EQ(drift.Locations, Changed(generated.locations, written.locations));
+  EXPECT_EQ(drift.Containers, Changed(generated.containers, written.containers));
+  EXPECT_GT(drift.Locations + drift.Containers, 0);
+
+  Load({.locations = 40, .seed = 46});
+  RestoreComponents();
+  RecordingView reference;
+  RunPass(reference);
+  EXPECT_EQ(Flags(), written) << "the per-container pass over the same jail left other flags";
+  EXPECT_EQ(view.Log(), reference.Log());
 }
 
 // A jail that moves again before each write: the pass gives up, saying why,
@@ -481,7 +549,7 @@ TEST_F(SetBasedLockingTest, AJailThatKeepsMovingEndsThePassWithNoFlagChanged) {
             "NAMERELEAS IS NOT NULL");
       },
       3);
-  const TFlagDrift drift = RunSetBasedPass(view);
+  const TFlagDrift drift = RunSetBasedPass(view).Drift;
   EXPECT_THAT(
       view.Messages(),
       ElementsAre(HasSubstr("changed while the pass wrote the flags, 3 times"), "Process Aborted"));

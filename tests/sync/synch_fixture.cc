@@ -36,21 +36,21 @@ SynchFixture::SynchFixture() {
   FComponents = RestoreMainForm(&FWindow, FSite);
 }
 
-void SynchFixture::RunPass(RecordingView& AView) {
-  RunPassOn(FComponents, AView);
+TPassOutcome SynchFixture::RunPass(RecordingView& AView) {
+  return RunPassOn(FComponents, AView);
 }
 
-TFlagDrift SynchFixture::RunSetBasedPass(RecordingView& AView, TFlagWrites AWrites) {
+TPassOutcome SynchFixture::RunSetBasedPass(RecordingView& AView, TFlagWrites AWrites) {
   return RunSetBasedPassOn(FComponents, AView, AWrites);
 }
 
-TFlagDrift SynchFixture::RunPassOn(TMainFormNonVisual& AComponents, RecordingView& AView) {
+TPassOutcome SynchFixture::RunPassOn(TMainFormNonVisual& AComponents, RecordingView& AView) {
   return GoSynchPropertyLocations(AView, *AComponents.tblCFGPropertyLocation,
                                   *AComponents.tblCFGPropertyContainers, *AComponents.qryGeneric);
 }
 
-TFlagDrift SynchFixture::RunSetBasedPassOn(TMainFormNonVisual& AComponents, RecordingView& AView,
-                                           TFlagWrites AWrites) {
+TPassOutcome SynchFixture::RunSetBasedPassOn(TMainFormNonVisual& AComponents, RecordingView& AView,
+                                             TFlagWrites AWrites) {
   const auto containers =
       MakeWholeTable(*AComponents.dbJail, PropertyTableDeclaration("tblCFGPropertyContainers"));
   return GoSynchPropertyLocationsSetBased(AView, *AComponents.tblCFGPropertyLocation, *containers,

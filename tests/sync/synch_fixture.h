@@ -14,6 +14,7 @@
 #include "recording_view.h"
 #include "standin_server.h"
 #include "sync/flag_drift.h"
+#include "sync/pass_outcome.h"
 
 namespace sync_test {
 
@@ -25,15 +26,15 @@ class SynchFixture {
   SynchFixture();
 
   // Runs the pass on the window's datasets.
-  void RunPass(RecordingView& AView);
+  TPassOutcome RunPass(RecordingView& AView);
   // Runs the set-based pass on the window's location dataset and query, with
   // a whole-table dataset of CFGPROPC made for it, as the runner does.
-  TFlagDrift RunSetBasedPass(RecordingView& AView, TFlagWrites AWrites = TFlagWrites::Write);
+  TPassOutcome RunSetBasedPass(RecordingView& AView, TFlagWrites AWrites = TFlagWrites::Write);
   // The same two on the components of another window (RestoreWindow), each
   // with its own connection.
-  static TFlagDrift RunPassOn(TMainFormNonVisual& AComponents, RecordingView& AView);
-  static TFlagDrift RunSetBasedPassOn(TMainFormNonVisual& AComponents, RecordingView& AView,
-                                      TFlagWrites AWrites = TFlagWrites::Write);
+  static TPassOutcome RunPassOn(TMainFormNonVisual& AComponents, RecordingView& AView);
+  static TPassOutcome RunSetBasedPassOn(TMainFormNonVisual& AComponents, RecordingView& AView,
+                                        TFlagWrites AWrites = TFlagWrites::Write);
   // The components of another window of this site, owned by `AWindow`.
   TMainFormNonVisual RestoreWindow(TComponent& AWindow);
   // Frees the window's components and restores them afresh, as a new

@@ -101,7 +101,8 @@ TFlagDrift RunPass(int APort, RecordingView& AView) {
   TComponent window(nullptr);
   const TMainFormNonVisual components = RestoreMainForm(&window, site);
   return GoSynchPropertyLocations(AView, *components.tblCFGPropertyLocation,
-                                  *components.tblCFGPropertyContainers, *components.qryGeneric);
+                                  *components.tblCFGPropertyContainers, *components.qryGeneric)
+      .Drift;
 }
 
 int Occurrences(const std::string& AText, const std::string& APart) {

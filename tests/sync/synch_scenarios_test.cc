@@ -1,11 +1,12 @@
-// The synchronization pass on small property rooms, one scenario per edge
-// case: the flags it leaves in the database, the exact log, the message
-// boxes, the captions and the progress bar; and the statements it sends, in
-// order.
+// The synchronization pass, and the set-based pass, on small property rooms,
+// one scenario per edge case: the flags each leaves in the database, the
+// exact log, the message boxes, the captions, the progress bar and whether it
+// says it completed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,6 +60,14 @@ std::string Lines(const std::vector<std::string>& ALines) {
   return text;
 }
 
+// What the set-based pass shows where it differs from the per-container
+// pass: it decides every location before it writes a flag.
+struct SetBasedShows {
+  std::vector<std::string> log = {};
+  std::string passesCaptions = {};
+  std::string progress = {};
+};
+
 struct Scenario {
   std::string name = {};
   std::vector<std::string> rows = {};
@@ -73,6 +82,7 @@ struct Scenario {
   std::string passesCaptions = {};
   std::vector<std::string> whatHappen = {};
   std::string progress = {};
+  std::optional<SetBasedShows> setBased = {};
 };
 
 std::string ContainerLine(const std::string& ALocation, const std::string& AContainer) {
@@ -258,7 +268,43 @@ const std::vector<Scenario>& Scenarios() {
        .whatHappen = {"Synching Location :Shelf B Container : Bin 20 Container ID : 20",
                       "Synching Location :Cage C Container : Bin 30 Container ID : 30",
                       "Synching Location :Cage C Container : Bin 31 Container ID : 31"},
-       .progress = "=0 max3 step1 +1 max3 step1 +2 W +3 max3 step1 +0 W =0"},
+       .progress = "=0 max3 step1 +1 max3 step1 +2 W +3 max3 step1 +0 W =0",
+       // it read the jail before the table went, and fails at its write
+       .setBased =
+           SetBasedShows{
+               .log = {kRule,
+                       "  LOCATION : [ Shelf A ] / CODE : [ A1 ] / KEY : [ 1 ] - STATUS : All "
+                       "Containers Available",
+                       kRule,
+                       kRule,
+                       " LOCATION : [ Shelf B ] - CODE : [ B2 ] - KEY : [ 2 ] / CONTAINER: [ Bin "
+                       "20 ] / CONTAINER_ID: [ 20 ]",
+                       " Container Status: In Use",
+                       " Inmates using this location:",
+                       " --> Doe, John Q - BookNo: B1",
+                       kRule,
+                       kRule,
+                       "  LOCATION : [ Shelf B ] - CODE : [ B2 ] - ID : [ 2 ] - STATUS : All "
+                       "Containers In Use / ",
+                       kRule,
+                       kRule,
+                       " LOCATION : [ Cage C ] - CODE : [ C3 ] - KEY : [ 3 ] / CONTAINER: [ Bin "
+                       "30 ] / CONTAINER_ID: [ 30 ]",
+                       " Container Status: In Use",
+                       " Inmates using this location:",
+                       " --> Roe, Jane M - BookNo: B2",
+                       kRule,
+                       kRule,
+                       " LOCATION : [ Cage C ] - CODE : [ C3 ] - KEY : [ 3 ] / CONTAINER: [ Bin "
+                       "31 ] / CONTAINER_ID: [ 31 ]",
+                       " Container Status : Available",
+                       kRule,
+                       kRule,
+                       "  LOCATION : [ Cage C ] - CODE : [ C3 ] - ID : [ 3 ] - STATUS : Some "
+                       "Containers Available",
+                       kRule},
+               .passesCaptions = "3 2 1 0",
+               .progress = "=0 max3 step1 +1 max3 step1 +2 W +3 max3 step1 +0 W +1 W +2 =0"}},
       {.name = "TwoPassesAppend",
        .rows = {Location(1, "A1", "Shelf A"), Container(1, 10, "Bin 1"),
                 Location(2, "B2", "Shelf B"), Booking("B1", "Doe", "John", "'Q'", "0"),
@@ -317,28 +363,55 @@ void PrintTo(const Scenario& AScenario, std::ostream* AOut) {
   *AOut << AScenario.name;
 }
 
-class SynchScenarioTest : public ::testing::TestWithParam<Scenario>, protected SynchFixture {};
+enum class Pass { PerContainer, SetBased };
+
+class SynchScenarioTest : public ::testing::TestWithParam<Scenario>, protected SynchFixture {
+ protected:
+  // Runs the scenario's passes with `APass` and checks what they left and showed.
+  void RunAndCheck(Pass APass) {
+    const Scenario& scenario = GetParam();
+    for (const std::string& row : scenario.rows) FSetup.Exec(row);
+    const std::string locationsBefore = LocationFlags();
+    const std::string containersBefore = ContainerFlags();
+    RecordingView view;
+    if (!scenario.interruptAt.empty()) {
+      view.OnWhatHappen(scenario.interruptAt, [&] { FSetup.Exec(scenario.interruptSql); });
+    }
+    const bool completes = scenario.messages.back() == kDone;
+    for (int pass = 0; pass < scenario.passes; ++pass) {
+      const TPassOutcome outcome = APass == Pass::SetBased ? RunSetBasedPass(view) : RunPass(view);
+      EXPECT_EQ(outcome.Completed, completes);
+    }
+
+    const bool setBased = APass == Pass::SetBased;
+    if (setBased && !completes) {
+      EXPECT_EQ(LocationFlags(), locationsBefore) << "an aborted set-based pass writes no flag";
+      EXPECT_EQ(ContainerFlags(), containersBefore) << "an aborted set-based pass writes no flag";
+    } else {
+      EXPECT_EQ(LocationFlags(), scenario.locationFlags);
+      EXPECT_EQ(ContainerFlags(), scenario.containerFlags);
+    }
+    const bool differs = setBased && scenario.setBased.has_value();
+    std::string log;
+    for (int pass = 0; pass < scenario.passes; ++pass) {
+      log += Lines(differs ? scenario.setBased->log : scenario.log);
+    }
+    EXPECT_EQ(view.Log(), log);
+    EXPECT_THAT(view.Messages(), ElementsAreArray(scenario.messages));
+    EXPECT_EQ(view.Passes(), differs ? scenario.setBased->passesCaptions : scenario.passesCaptions);
+    EXPECT_THAT(view.WhatHappen(), ElementsAreArray(scenario.whatHappen));
+    EXPECT_THAT(view.UnpaintedCaptions(), IsEmpty());
+    EXPECT_EQ(view.Progress(), differs ? scenario.setBased->progress : scenario.progress);
+    EXPECT_FALSE(FComponents.qryGeneric->Active());
+  }
+};
 
 TEST_P(SynchScenarioTest, FlagsLogMessagesCaptionsAndProgress) {
-  const Scenario& scenario = GetParam();
-  for (const std::string& row : scenario.rows) FSetup.Exec(row);
-  RecordingView view;
-  if (!scenario.interruptAt.empty()) {
-    view.OnWhatHappen(scenario.interruptAt, [&] { FSetup.Exec(scenario.interruptSql); });
-  }
-  for (int pass = 0; pass < scenario.passes; ++pass) RunPass(view);
+  RunAndCheck(Pass::PerContainer);
+}
 
-  EXPECT_EQ(LocationFlags(), scenario.locationFlags);
-  EXPECT_EQ(ContainerFlags(), scenario.containerFlags);
-  std::string log;
-  for (int pass = 0; pass < scenario.passes; ++pass) log += Lines(scenario.log);
-  EXPECT_EQ(view.Log(), log);
-  EXPECT_THAT(view.Messages(), ElementsAreArray(scenario.messages));
-  EXPECT_EQ(view.Passes(), scenario.passesCaptions);
-  EXPECT_THAT(view.WhatHappen(), ElementsAreArray(scenario.whatHappen));
-  EXPECT_THAT(view.UnpaintedCaptions(), IsEmpty());
-  EXPECT_EQ(view.Progress(), scenario.progress);
-  EXPECT_FALSE(FComponents.qryGeneric->Active());
+TEST_P(SynchScenarioTest, TheSetBasedPassLikewise) {
+  RunAndCheck(Pass::SetBased);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pass, SynchScenarioTest, ::testing::ValuesIn(Scenarios()),
