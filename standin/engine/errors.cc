@@ -301,6 +301,15 @@ SqlError RollbackWithoutBegin() {
   return StatementOnly(
       Msg(3903, 16, 1, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."));
 }
+SqlError SaveWithoutBegin() {
+  return StatementOnly(
+      Msg(628, 16, 0, "Cannot issue SAVE TRANSACTION when there is no active transaction."));
+}
+SqlError NoSuchSavepoint(std::string_view name) {
+  return StatementOnly(Msg(6401, 16, 1,
+                           "Cannot roll back " + std::string(name) +
+                               ". No transaction or savepoint of that name was found."));
+}
 SqlError UnknownTableHint(std::string_view hint) {
   return BatchAbort(Msg(321, 15, 1,
                         "\"" + std::string(hint) +

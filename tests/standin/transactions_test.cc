@@ -58,6 +58,34 @@ TEST_F(TransactionsTest, ExplicitTransactionNestsCountAndRollsBackWhole) {
   EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "0");
 }
 
+// SAVE TRAN marks a point that ROLLBACK TRAN name returns to, leaving the
+// transaction open; the transaction's own name rolls back all of it.
+TEST_F(TransactionsTest, SavepointRollsBackPartOfTheTransaction) {
+  auto connection = Connect();
+  connection->Exec("BEGIN TRANSACTION outer_work");
+  connection->Exec("UPDATE Flags SET available = 1 WHERE id = 1");
+  connection->Exec("SAVE TRANSACTION before_second");
+  connection->Exec("UPDATE Flags SET available = 1 WHERE id = 2");
+  connection->Exec("ROLLBACK TRANSACTION before_second");
+  EXPECT_EQ(connection->Scalar("SELECT @@TRANCOUNT"), "1");
+  EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "1");
+  try {
+    connection->Exec("ROLLBACK TRANSACTION no_such_point");
+    FAIL() << "a rollback to an unknown savepoint was accepted";
+  } catch (const OdbcError& error) {
+    EXPECT_EQ(error.native(), 6401) << error.what();
+  }
+  connection->Exec("ROLLBACK TRANSACTION outer_work");
+  EXPECT_EQ(connection->Scalar("SELECT @@TRANCOUNT"), "0");
+  EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "0");
+  try {
+    connection->Exec("SAVE TRANSACTION nowhere");
+    FAIL() << "SAVE TRANSACTION outside a transaction was accepted";
+  } catch (const OdbcError& error) {
+    EXPECT_EQ(error.native(), 628) << error.what();
+  }
+}
+
 TEST_F(TransactionsTest, CommitWithoutTransactionFails) {
   auto connection = Connect();
   try {

@@ -72,6 +72,9 @@ class StatusCapture : public ResultSink {
   void DatabaseChanged(const std::string& old_name, const std::string& new_name) override {
     inner_.DatabaseChanged(old_name, new_name);
   }
+  void TransactionChanged(TransactionChange change, std::uint64_t descriptor) override {
+    inner_.TransactionChanged(change, descriptor);
+  }
   void ReturnStatus(std::int32_t status) override {
     status_ = status;
     inner_.ReturnStatus(status);
@@ -127,7 +130,7 @@ void SessionImpl::Rpc(std::string_view procedure, std::vector<Param> params, Res
     try {
       CallProcedure(std::string(procedure), std::move(params), sink);
     } catch (const SqlError& e) {
-      if (deadlock_victim_) RollBackVictim();
+      if (deadlock_victim_) RollBackVictim(sink);
       ReportError(e, 1, sink);
       sink.Done(StatementDone{false, 0, true, false});
     } catch (const std::exception& e) {
@@ -178,7 +181,7 @@ bool SessionImpl::RunStatements(const std::vector<Statement>& statements, Result
       RunStatement(s, sink);
       last_error_ = 0;
     } catch (const SqlError& e) {
-      if (deadlock_victim_) RollBackVictim();
+      if (deadlock_victim_) RollBackVictim(sink);
       ReportError(e, s.line, sink);
       if (e.terminates_statement() && ChangesData(s))
         ReportError(StatementTerminated(), s.line, sink);
@@ -219,12 +222,7 @@ void SessionImpl::RunStatement(const Statement& statement, ResultSink& sink) {
        std::holds_alternative<DeleteStmt>(statement.body) ||
        std::holds_alternative<CreateTableStmt>(statement.body) ||
        std::holds_alternative<DropTableStmt>(statement.body))) {
-    try {
-      db_.Exec("BEGIN");
-    } catch (const SqliteFailure& f) {
-      Rethrow(f);
-    }
-    trancount_ = 1;
+    OpenTransaction("", sink);
   }
   std::visit(
       [&](const auto& body) {
@@ -484,37 +482,99 @@ void SessionImpl::Print(const MessageStmt& s, int line, ResultSink& sink) {
 }
 
 void SessionImpl::Transaction(const TransactionStmt& s, ResultSink& sink) {
+  std::string name = s.name;
+  if (!name.empty() && name[0] == '@') {
+    Param p = Variable(name);
+    name = IsNull(p.value) ? "" : ValueText(p.value, p.type);
+  }
   try {
     switch (s.kind) {
       case TransactionStmt::Begin:
         if (trancount_ == 0) {
           snapshot_commits_ = engine_.Commits();
-          db_.Exec("BEGIN");
+          OpenTransaction(name, sink);
+        } else {
+          ++trancount_;
         }
-        ++trancount_;
         break;
       case TransactionStmt::Commit:
         if (trancount_ == 0) throw CommitWithoutBegin();
         if (trancount_ == 1) {
-          db_.Exec("COMMIT");
-          if (wrote_in_transaction_) engine_.Committed();
-          trancount_ = 0;
-          EndTransactionLocks();
+          CloseTransaction(true, sink);
         } else {
           --trancount_;
         }
         break;
       case TransactionStmt::Rollback:
         if (trancount_ == 0) throw RollbackWithoutBegin();
-        trancount_ = 0;
-        db_.Exec("ROLLBACK");
-        EndTransactionLocks();
+        if (name.empty()) {
+          CloseTransaction(false, sink);
+        } else {
+          RollbackTo(name, sink);
+        }
+        break;
+      case TransactionStmt::Save:
+        if (trancount_ == 0) throw SaveWithoutBegin();
+        db_.Exec("SAVEPOINT " + QuoteName("save " + name));
+        savepoints_.push_back(name);
         break;
     }
   } catch (const SqliteFailure& f) {
     Rethrow(f);
   }
   sink.Done(StatementDone{});
+}
+
+void SessionImpl::OpenTransaction(const std::string& name, ResultSink& sink) {
+  try {
+    db_.Exec("BEGIN");
+  } catch (const SqliteFailure& f) {
+    Rethrow(f);
+  }
+  trancount_ = 1;
+  transaction_name_ = name;
+  savepoints_.clear();
+  transaction_descriptor_ = (static_cast<std::uint64_t>(spid_) << 32) | ++transactions_begun_;
+  sink.TransactionChanged(TransactionChange::kBegan, transaction_descriptor_);
+}
+
+void SessionImpl::CloseTransaction(bool commit, ResultSink& sink) {
+  if (commit) {
+    try {
+      db_.Exec("COMMIT");
+    } catch (const SqliteFailure& f) {
+      Rethrow(f);  // still open, as it was
+    }
+    if (wrote_in_transaction_) engine_.Committed();
+  } else {
+    try {
+      db_.Exec("ROLLBACK");
+    } catch (const SqliteFailure&) {
+      // SQLite has already rolled the transaction back.
+    }
+  }
+  trancount_ = 0;
+  savepoints_.clear();
+  EndTransactionLocks();
+  sink.TransactionChanged(commit ? TransactionChange::kCommitted : TransactionChange::kRolledBack,
+                          transaction_descriptor_);
+}
+
+void SessionImpl::RollbackTo(const std::string& name, ResultSink& sink) {
+  auto savepoint = std::find(savepoints_.rbegin(), savepoints_.rend(), name);
+  if (savepoint == savepoints_.rend()) {
+    if (name != transaction_name_) throw NoSuchSavepoint(name);
+    CloseTransaction(false, sink);
+    return;
+  }
+  // Later savepoints go with the work they marked; this one stays, as
+  // SQLite's ROLLBACK TO keeps it too.
+  savepoints_.erase(savepoint.base(), savepoints_.end());
+  try {
+    db_.Exec("ROLLBACK TO " + QuoteName("save " + name));
+  } catch (const SqliteFailure& f) {
+    Rethrow(f);
+  }
 }
 
 bool SessionImpl::Evaluate(const Expr& condition) {

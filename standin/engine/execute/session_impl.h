@@ -78,6 +78,13 @@ class SessionImpl : public engine::Resolver {
   void Wait(const engine::WaitStmt& s);
   void Assign(const std::string& name, const engine::Expr& value);
   void Transaction(const engine::TransactionStmt& s, ResultSink& sink);
+  // Opens the outermost transaction (@@TRANCOUNT 0 -> 1) and announces it.
+  void OpenTransaction(const std::string& name, ResultSink& sink);
+  // Commits or rolls back the whole transaction, ends its locks and announces it.
+  void CloseTransaction(bool commit, ResultSink& sink);
+  // ROLLBACK TRAN name: to the savepoint of that name, or the whole transaction
+  // when it is the transaction's own name (6401 when neither).
+  void RollbackTo(const std::string& name, ResultSink& sink);
   bool Evaluate(const engine::Expr& condition);
   void Exec(const engine::ExecStmt& s, ResultSink& sink);
   void CheckCancel() const;
@@ -152,7 +159,7 @@ class SessionImpl : public engine::Resolver {
   // Releases the transaction's locks once it committed or rolled back.
   void EndTransactionLocks();
   // After a deadlock victim's 1205: its transaction is rolled back, as SQL Server does.
-  void RollBackVictim();
+  void RollBackVictim(ResultSink& sink);
   void SetIsolationLevel(const std::string& words);
   void SetDeadlockPriority(const engine::SetStmt& s);
   static std::string TableResource(const engine::TableInfo& table);
@@ -204,6 +211,12 @@ class SessionImpl : public engine::Resolver {
   bool nocount_ = false;
   bool implicit_transactions_ = false;
   int trancount_ = 0;
+  // The open transaction: what names it on the wire, its BEGIN TRAN name and
+  // its savepoints in the order they were made (SAVE TRAN may reuse a name).
+  std::uint64_t transaction_descriptor_ = 0;
+  std::uint32_t transactions_begun_ = 0;
+  std::string transaction_name_;
+  std::vector<std::string> savepoints_;
   std::int64_t rowcount_ = 0;
   std::int32_t last_error_ = 0;
   std::optional<std::int64_t> last_identity_;

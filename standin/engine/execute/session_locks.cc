@@ -123,17 +123,13 @@ void SessionImpl::EndTransactionLocks() {
   lock_owner_.work = 0;
 }
 
-void SessionImpl::RollBackVictim() {
+void SessionImpl::RollBackVictim(ResultSink& sink) {
   deadlock_victim_ = false;
   if (trancount_ > 0) {
-    trancount_ = 0;
-    try {
-      db_.Exec("ROLLBACK");
-    } catch (const SqliteFailure&) {
-      // SQLite has already rolled the transaction back.
-    }
+    CloseTransaction(false, sink);
+  } else {
+    EndTransactionLocks();
   }
-  EndTransactionLocks();
 }
 
 void SessionImpl::SetIsolationLevel(const std::string& words) {

@@ -75,12 +75,18 @@ Statement Parser::StatementAt(bool first_in_batch) {
   } else if (t.Is("BEGIN")) {
     Take();
     if (!Accept("TRAN") && !Accept("TRANSACTION")) Fail();
-    SkipTransactionName();
-    s.body = TransactionStmt{TransactionStmt::Begin};
+    s.body = TransactionStmt{TransactionStmt::Begin, TransactionName()};
+  } else if (t.Is("SAVE")) {
+    Take();
+    if (!Accept("TRAN") && !Accept("TRANSACTION")) Fail();
+    std::string name = TransactionName();
+    if (name.empty()) Fail();
+    s.body = TransactionStmt{TransactionStmt::Save, name};
   } else if (t.Is("COMMIT") || t.Is("ROLLBACK")) {
     bool commit = Take().Is("COMMIT");
-    if (Accept("TRAN") || Accept("TRANSACTION") || Accept("WORK")) SkipTransactionName();
-    s.body = TransactionStmt{commit ? TransactionStmt::Commit : TransactionStmt::Rollback};
+    std::string name;
+    if (Accept("TRAN") || Accept("TRANSACTION") || Accept("WORK")) name = TransactionName();
+    s.body = TransactionStmt{commit ? TransactionStmt::Commit : TransactionStmt::Rollback, name};
   } else if (t.Is("IF")) {
     s.body = If();
   } else if (t.Is("PRINT")) {
@@ -110,10 +116,11 @@ Statement Parser::StatementAt(bool first_in_batch) {
   return s;
 }
 
-void Parser::SkipTransactionName() {
+std::string Parser::TransactionName() {
   if ((Peek().kind == TokenKind::Word && !IsClauseWord(Peek())) ||
       Peek().kind == TokenKind::QuotedName || Peek().kind == TokenKind::Variable)
-    Take();
+    return Take().text;
+  return "";
 }
 
 std::shared_ptr<IfStmt> Parser::If() {
