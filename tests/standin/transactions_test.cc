@@ -86,6 +86,34 @@ TEST_F(TransactionsTest, SavepointRollsBackPartOfTheTransaction) {
   }
 }
 
+// Under XACT_ABORT a run-time error rolls the whole transaction back and ends
+// the batch; without it the batch goes on and the transaction stays open.
+TEST_F(TransactionsTest, XactAbortRollsBackAndEndsTheBatch) {
+  const struct {
+    const char* failing;
+    int native;
+  } errors[] = {{"INSERT INTO Flags VALUES (1, 1)", 2627}, {"SELECT 1 / 0", 8134}};
+  for (const auto& e : errors) {
+    for (bool xact_abort : {true, false}) {
+      SCOPED_TRACE(std::string(e.failing) + (xact_abort ? " with" : " without") + " XACT_ABORT");
+      auto connection = Connect();
+      connection->Exec(xact_abort ? "SET XACT_ABORT ON" : "SET XACT_ABORT OFF");
+      try {
+        connection->Exec(std::string("BEGIN TRANSACTION\n"
+                                     "UPDATE Flags SET available = 1 WHERE id = 1\n") +
+                         e.failing + "\nUPDATE Flags SET available = 1 WHERE id = 2");
+        FAIL() << "no error";
+      } catch (const OdbcError& error) {
+        EXPECT_EQ(error.native(), e.native) << error.what();
+      }
+      EXPECT_EQ(connection->Scalar("SELECT @@TRANCOUNT"), xact_abort ? "0" : "1");
+      EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"),
+                xact_abort ? "0" : "2");
+      connection->Exec("IF @@TRANCOUNT > 0 ROLLBACK");
+    }
+  }
+}
+
 TEST_F(TransactionsTest, CommitWithoutTransactionFails) {
   auto connection = Connect();
   try {

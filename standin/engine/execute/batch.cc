@@ -37,7 +37,6 @@ bool IsAcceptedOption(const std::string& option) {
                                              "NUMERIC_ROUNDABORT",
                                              "CURSOR_CLOSE_ON_COMMIT",
                                              "IMPLICIT_TRANSACTIONS",
-                                             "XACT_ABORT",
                                              "DATEFIRST",
                                              "ROWCOUNT",
                                              "NO_BROWSETABLE",
@@ -95,6 +94,26 @@ bool ChangesData(const Statement& statement) {
          std::holds_alternative<UpdateStmt>(statement.body) ||
          std::holds_alternative<DeleteStmt>(statement.body) ||
          std::holds_alternative<CreateIndexStmt>(statement.body);
+}
+
+// The errors XACT_ABORT turns into a rollback: those of running statements,
+// not of compiling them (syntax, names) and not RAISERROR's, as on SQL Server.
+bool IsRunTimeError(const SqlError& error) {
+  for (const ServerMessage& m : error.messages()) {
+    if (!m.IsError()) continue;
+    switch (m.number) {
+      case 50000:  // RAISERROR
+      case 137:    // undeclared variable
+      case 207:    // invalid column
+      case 208:    // invalid object
+      case 209:    // ambiguous column
+      case 4104:   // multi-part identifier
+        return false;
+      default:
+        return m.severity != 15;  // 15: SQL Server's compile errors
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -183,6 +202,11 @@ bool SessionImpl::RunStatements(const std::vector<Statement>& statements, Result
     } catch (const SqlError& e) {
       if (deadlock_victim_) RollBackVictim(sink);
       ReportError(e, s.line, sink);
+      if (xact_abort_ && IsRunTimeError(e)) {
+        if (trancount_ > 0) CloseTransaction(false, sink);
+        sink.Done(StatementDone{false, 0, true, false});
+        return false;
+      }
       if (e.terminates_statement() && ChangesData(s))
         ReportError(StatementTerminated(), s.line, sink);
       sink.Done(StatementDone{false, 0, true, false});
@@ -316,6 +340,8 @@ void SessionImpl::Set(const SetStmt& s, ResultSink& sink) {
       implicit_transactions_ = on;
     } else if (option == "NOCOUNT") {
       nocount_ = on;
+    } else if (option == "XACT_ABORT") {
+      xact_abort_ = on;
     } else if (option == "DATEFORMAT") {
       std::optional<DateOrder> order = DateOrderFromName(s.value);
       if (!order)

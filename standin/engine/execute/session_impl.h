@@ -209,6 +209,7 @@ class SessionImpl : public engine::Resolver {
   int lock_timeout_ms_ = -1;
   bool quoted_identifier_ = true;
   bool nocount_ = false;
+  bool xact_abort_ = false;  // a run-time error rolls the transaction back and ends the batch
   bool implicit_transactions_ = false;
   int trancount_ = 0;
   // The open transaction: what names it on the wire, its BEGIN TRAN name and
