@@ -153,6 +153,13 @@ SqlError PrimaryKeyViolation(std::string_view constraint, std::string_view table
                              ". Cannot insert duplicate key in object " + Q(table) +
                              ". The duplicate key value is (" + std::string(key) + ")."));
 }
+SqlError UniqueKeyViolation(std::string_view constraint, std::string_view table,
+                            std::string_view key) {
+  return Terminating(Msg(2627, 14, 1,
+                         "Violation of UNIQUE KEY constraint " + Q(constraint) +
+                             ". Cannot insert duplicate key in object " + Q(table) +
+                             ". The duplicate key value is (" + std::string(key) + ")."));
+}
 SqlError UniqueIndexViolation(std::string_view table, std::string_view index,
                               std::string_view key) {
   return Terminating(Msg(2601, 14, 1,

@@ -68,6 +68,8 @@ SqlError NullNotAllowed(std::string_view column, std::string_view table,
                         std::string_view verb);  // 515
 SqlError PrimaryKeyViolation(std::string_view constraint, std::string_view table,
                              std::string_view key);  // 2627
+SqlError UniqueKeyViolation(std::string_view constraint, std::string_view table,
+                            std::string_view key);  // 2627 for a UNIQUE constraint
 SqlError UniqueIndexViolation(std::string_view table, std::string_view index,
                               std::string_view key);                            // 2601
 SqlError IdentityInsert(std::string_view table);                                // 544

@@ -156,6 +156,40 @@ INSTANTIATE_TEST_SUITE_P(
                    "37.50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Values at the edges of their types: nothing passes through a double on the
+// way, and each result keeps its type's scale.
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ScalarTest,
+    ::testing::Values(
+        ScalarCase{"LiteralAboveTwoToThe53", "SELECT CAST(9007199254740993 AS bigint)",
+                   "9007199254740993"},
+        ScalarCase{"NumericLiteralAboveTwoToThe53", "SELECT 9007199254740993", "9007199254740993"},
+        ScalarCase{"LargestBigintLiteral", "SELECT CAST(9223372036854775807 AS bigint)",
+                   "9223372036854775807"},
+        ScalarCase{"BigintArithmeticIsExact",
+                   "SELECT CAST(9007199254740993 AS bigint) + CAST(2 AS bigint)",
+                   "9007199254740995"},
+        ScalarCase{"MoneyDividedKeepsFourDecimals", "SELECT CAST(10 AS money) / 3", "3.3333"},
+        ScalarCase{"MoneyTimesMoneyKeepsFourDecimals",
+                   "SELECT CAST(1.5 AS money) * CAST(2.25 AS money)", "3.3750"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Binary values hold nvarchar text as SQL Server stores it: UTF-16LE.
+INSTANTIATE_TEST_SUITE_P(
+    BinaryText, ScalarTest,
+    ::testing::Values(
+        ScalarCase{"NVarCharToVarBinaryLength", "SELECT DATALENGTH(CAST(N'AB' AS varbinary(10)))",
+                   "4"},
+        ScalarCase{"NVarCharToVarBinaryBytes",
+                   "SELECT CASE WHEN CAST(N'AB' AS varbinary(10)) = 0x41004200 THEN 1 ELSE 0 END",
+                   "1"},
+        ScalarCase{"VarBinaryToNVarChar", "SELECT CAST(0x41004200 AS nvarchar(10))", "AB"},
+        ScalarCase{"AccentedRoundTrip",
+                   "SELECT CASE WHEN CAST(N'\u00e9' AS varbinary(4)) = 0xE900 THEN 1 ELSE 0 END",
+                   "1"},
+        ScalarCase{"VarBinaryToVarCharStaysBytes", "SELECT CAST(0x4142 AS varchar(10))", "AB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct TypedResultCase {
   const char* name;
   const char* query;

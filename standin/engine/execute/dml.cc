@@ -150,12 +150,16 @@ void SessionImpl::DuplicateKey(const TableInfo& table, const std::string& messag
   std::sort(pk.begin(), pk.end());
   std::vector<std::string> pk_columns;
   for (const auto& [ordinal, name] : pk) pk_columns.push_back(name);
+  // These messages name the table by schema and name only.
+  const std::string object = "dbo." + table.name;
   if (!pk_columns.empty() && SameColumns(pk_columns, failed))
-    throw PrimaryKeyViolation(table.pk_name, table.QualifiedName(), key_of(pk_columns));
-  for (const IndexInfo& index : table.indexes)
-    if (index.unique && SameColumns(index.columns, failed))
-      throw UniqueIndexViolation(table.QualifiedName(), index.name, key_of(index.columns));
-  throw UniqueIndexViolation(table.QualifiedName(), "?", key_of(failed));
+    throw PrimaryKeyViolation(table.pk_name, object, key_of(pk_columns));
+  for (const IndexInfo& index : table.indexes) {
+    if (!index.unique || !SameColumns(index.columns, failed)) continue;
+    if (index.constraint) throw UniqueKeyViolation(index.name, object, key_of(index.columns));
+    throw UniqueIndexViolation(object, index.name, key_of(index.columns));
+  }
+  throw UniqueIndexViolation(object, "?", key_of(failed));
 }
 
 void SessionImpl::Insert(const InsertStmt& s, ResultSink& sink) {
