@@ -40,7 +40,6 @@ bool IsAcceptedOption(const std::string& option) {
                                              "DATEFIRST",
                                              "ROWCOUNT",
                                              "NO_BROWSETABLE",
-                                             "FMTONLY",
                                              "STATISTICS",
                                              "SHOWPLAN_TEXT",
                                              "SHOWPLAN_ALL",
@@ -84,6 +83,16 @@ class StatusCapture : public ResultSink {
   ResultSink& inner_;
   std::int32_t status_ = 0;
 };
+
+// What still runs under FMTONLY: what sets up the session and the batch, and
+// the statements that hold others.
+bool RunsWhenDescribing(const Statement& statement) {
+  return std::holds_alternative<SetStmt>(statement.body) ||
+         std::holds_alternative<DeclareStmt>(statement.body) ||
+         std::holds_alternative<UseStmt>(statement.body) ||
+         std::holds_alternative<ExecStmt>(statement.body) ||
+         std::holds_alternative<std::shared_ptr<IfStmt>>(statement.body);
+}
 
 // Statements whose terminating errors SQL Server follows with 3621: those
 // that change data, which it undoes; a failed query has nothing to undo.
@@ -188,6 +197,17 @@ std::vector<Param> SessionImpl::RunBatch(std::string_view sql, std::vector<Param
   return variables_;
 }
 
+void SessionImpl::DescribeBatch(std::string_view sql, std::vector<Param> variables,
+                                ResultSink& sink) {
+  struct Restore {
+    bool& flag;
+    bool saved;
+    ~Restore() { flag = saved; }
+  } restore{fmtonly_, fmtonly_};
+  fmtonly_ = true;
+  RunBatch(sql, std::move(variables), sink);
+}
+
 bool SessionImpl::RunStatements(const std::vector<Statement>& statements, ResultSink& sink) {
   for (const Statement& s : statements) {
     CheckCancel();
@@ -239,6 +259,16 @@ void SessionImpl::ReportError(const SqlError& error, int line, ResultSink& sink)
 }
 
 void SessionImpl::RunStatement(const Statement& statement, ResultSink& sink) {
+  if (fmtonly_ && !RunsWhenDescribing(statement)) {
+    if (const auto* select = std::get_if<std::shared_ptr<engine::Select>>(&statement.body);
+        select && !(*select)->into) {
+      Translator t(*this);
+      std::string sql;
+      sink.Columns(t.Query(**select, nullptr, sql));
+    }
+    sink.Done(StatementDone{});
+    return;
+  }
   // Under IMPLICIT_TRANSACTIONS a statement that changes data opens a transaction.
   if (implicit_transactions_ && trancount_ == 0 &&
       (std::holds_alternative<InsertStmt>(statement.body) ||
@@ -342,6 +372,8 @@ void SessionImpl::Set(const SetStmt& s, ResultSink& sink) {
       nocount_ = on;
     } else if (option == "XACT_ABORT") {
       xact_abort_ = on;
+    } else if (option == "FMTONLY") {
+      fmtonly_ = on;
     } else if (option == "DATEFORMAT") {
       std::optional<DateOrder> order = DateOrderFromName(s.value);
       if (!order)

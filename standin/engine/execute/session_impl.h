@@ -64,6 +64,9 @@ class SessionImpl : public engine::Resolver {
   // Parses and runs a batch with `variables` as its parameters; returns them
   // as the batch left them (for output parameters).
   std::vector<Param> RunBatch(std::string_view sql, std::vector<Param> variables, ResultSink& sink);
+  // Runs a batch as SET FMTONLY ON runs it, with `variables` NULL: its
+  // queries describe their columns and nothing else runs but SET and DECLARE.
+  void DescribeBatch(std::string_view sql, std::vector<Param> variables, ResultSink& sink);
   // Runs statements; false when one failed in a way that ends the batch.
   bool RunStatements(const std::vector<engine::Statement>& statements, ResultSink& sink);
   void RunStatement(const engine::Statement& statement, ResultSink& sink);
@@ -128,6 +131,10 @@ class SessionImpl : public engine::Resolver {
   void Prepare(std::vector<Param> params, ResultSink& sink, bool execute);
   void Execute(std::vector<Param> params, ResultSink& sink);
   void Unprepare(std::vector<Param> params, ResultSink& sink);
+  // sp_describe_first_result_set: a row per column of the batch's first result set.
+  void DescribeFirstResultSet(std::vector<Param> params, ResultSink& sink);
+  // The declared parameters of "@P1 int,@P2 varchar(30)", each NULL.
+  std::vector<Param> DeclaredNulls(const std::string& declaration);
   void PrimaryKeys(std::vector<Param> params, ResultSink& sink);
   void Columns(std::vector<Param> params, ResultSink& sink);
   void Tables(std::vector<Param> params, ResultSink& sink);
@@ -209,7 +216,9 @@ class SessionImpl : public engine::Resolver {
   int lock_timeout_ms_ = -1;
   bool quoted_identifier_ = true;
   bool nocount_ = false;
-  bool xact_abort_ = false;  // a run-time error rolls the transaction back and ends the batch
+  bool xact_abort_ = false;
+  bool fmtonly_ = false;  // queries describe their columns only; nothing that changes data runs  //
+                          // a run-time error rolls the transaction back and ends the batch
   bool implicit_transactions_ = false;
   int trancount_ = 0;
   // The open transaction: what names it on the wire, its BEGIN TRAN name and
