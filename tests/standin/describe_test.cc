@@ -87,7 +87,8 @@ TEST_F(DescribeTest, PreparedQueryHasItsColumnsBeforeItRuns) {
 TEST_F(DescribeTest, DescribeFirstResultSetListsColumnsAndTypes) {
   OdbcTestConnection connection = Connect();
   const ResultSet result = connection.Query(
-      "EXEC sp_describe_first_result_set N'SELECT id, label, rate, label + ''!'' AS shout FROM cells "
+      "EXEC sp_describe_first_result_set N'SELECT id, label, rate, label + ''!'' AS shout FROM "
+      "cells "
       "WHERE id = @id', N'@id int'");
   const ResultSet described = connection.Query(
       "DECLARE @t nvarchar(200) = N'SELECT label FROM cells'\n"
@@ -101,8 +102,7 @@ TEST_F(DescribeTest, DescribeFirstResultSetListsColumnsAndTypes) {
   ASSERT_EQ(result.rows.size(), 4u);
   const std::size_t ordinal = column(result, "column_ordinal"), name = column(result, "name"),
                     type = column(result, "system_type_name"),
-                    nullable = column(result, "is_nullable"),
-                    length = column(result, "max_length");
+                    nullable = column(result, "is_nullable"), length = column(result, "max_length");
   const std::vector<std::vector<Cell>> expected = {{"1", "id", "int", "0", "4"},
                                                    {"2", "label", "varchar(20)", "1", "20"},
                                                    {"3", "rate", "money", "1", "8"},

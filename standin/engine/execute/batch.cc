@@ -337,7 +337,9 @@ void SessionImpl::RunStatement(const Statement& statement, ResultSink& sink) {
           Declare(body, sink);
         } else if constexpr (std::is_same_v<T, AssignStmt>) {
           Assign(body.name, *body.value);
-          sink.Done(StatementDone{});
+          // A simple assignment counts one row; only a procedure's DONEINPROC shows it.
+          rowcount_ = 1;
+          sink.Done(StatementDone{procedure_depth_ > 0 && !nocount_, 1, false, false});
         } else if constexpr (std::is_same_v<T, TransactionStmt>) {
           Transaction(body, sink);
         } else if constexpr (std::is_same_v<T, std::shared_ptr<IfStmt>>) {

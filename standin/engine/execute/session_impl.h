@@ -228,6 +228,7 @@ class SessionImpl : public engine::Resolver {
   std::string transaction_name_;
   std::vector<std::string> savepoints_;
   std::int64_t rowcount_ = 0;
+  int procedure_depth_ = 0;  // procedure calls under way: their statements end in DONEINPROC
   std::int32_t last_error_ = 0;
   std::optional<std::int64_t> last_identity_;
   std::chrono::steady_clock::time_point busy_since_;

@@ -39,31 +39,56 @@ class FirstColumns : public ResultSink {
 
 std::int64_t SystemTypeId(TypeId id) {
   switch (id) {
-    case TypeId::Int: return 56;
-    case TypeId::BigInt: return 127;
-    case TypeId::SmallInt: return 52;
-    case TypeId::TinyInt: return 48;
-    case TypeId::Bit: return 104;
-    case TypeId::Char: return 175;
-    case TypeId::VarChar: return 167;
-    case TypeId::NChar: return 239;
-    case TypeId::NVarChar: return 231;
-    case TypeId::Text: return 35;
-    case TypeId::NText: return 99;
-    case TypeId::DateTime: return 61;
-    case TypeId::DateTime2: return 42;
-    case TypeId::SmallDateTime: return 58;
-    case TypeId::Date: return 40;
-    case TypeId::Time: return 41;
-    case TypeId::Money: return 60;
-    case TypeId::SmallMoney: return 122;
-    case TypeId::Decimal: return 106;
-    case TypeId::Float: return 62;
-    case TypeId::Real: return 59;
-    case TypeId::UniqueIdentifier: return 36;
-    case TypeId::Binary: return 173;
-    case TypeId::VarBinary: return 165;
-    case TypeId::Image: return 34;
+    case TypeId::Int:
+      return 56;
+    case TypeId::BigInt:
+      return 127;
+    case TypeId::SmallInt:
+      return 52;
+    case TypeId::TinyInt:
+      return 48;
+    case TypeId::Bit:
+      return 104;
+    case TypeId::Char:
+      return 175;
+    case TypeId::VarChar:
+      return 167;
+    case TypeId::NChar:
+      return 239;
+    case TypeId::NVarChar:
+      return 231;
+    case TypeId::Text:
+      return 35;
+    case TypeId::NText:
+      return 99;
+    case TypeId::DateTime:
+      return 61;
+    case TypeId::DateTime2:
+      return 42;
+    case TypeId::SmallDateTime:
+      return 58;
+    case TypeId::Date:
+      return 40;
+    case TypeId::Time:
+      return 41;
+    case TypeId::Money:
+      return 60;
+    case TypeId::SmallMoney:
+      return 122;
+    case TypeId::Decimal:
+      return 106;
+    case TypeId::Float:
+      return 62;
+    case TypeId::Real:
+      return 59;
+    case TypeId::UniqueIdentifier:
+      return 36;
+    case TypeId::Binary:
+      return 173;
+    case TypeId::VarBinary:
+      return 165;
+    case TypeId::Image:
+      return 34;
   }
   return 0;
 }
@@ -71,24 +96,34 @@ std::int64_t SystemTypeId(TypeId id) {
 // sys.columns' max_length: bytes, -1 for (max), 16 for the old text types' pointers.
 std::int64_t MaxLength(const SqlType& t) {
   switch (t.id) {
-    case TypeId::Int: return 4;
-    case TypeId::BigInt: return 8;
-    case TypeId::SmallInt: return 2;
+    case TypeId::Int:
+      return 4;
+    case TypeId::BigInt:
+      return 8;
+    case TypeId::SmallInt:
+      return 2;
     case TypeId::TinyInt:
-    case TypeId::Bit: return 1;
+    case TypeId::Bit:
+      return 1;
     case TypeId::Text:
     case TypeId::NText:
     case TypeId::Image:
-    case TypeId::UniqueIdentifier: return 16;
+    case TypeId::UniqueIdentifier:
+      return 16;
     case TypeId::DateTime:
     case TypeId::Money:
-    case TypeId::Float: return 8;
+    case TypeId::Float:
+      return 8;
     case TypeId::SmallDateTime:
     case TypeId::SmallMoney:
-    case TypeId::Real: return 4;
-    case TypeId::Date: return 3;
-    case TypeId::Time: return t.scale <= 2 ? 3 : t.scale <= 4 ? 4 : 5;
-    case TypeId::DateTime2: return t.scale <= 2 ? 6 : t.scale <= 4 ? 7 : 8;
+    case TypeId::Real:
+      return 4;
+    case TypeId::Date:
+      return 3;
+    case TypeId::Time:
+      return t.scale <= 2 ? 3 : t.scale <= 4 ? 4 : 5;
+    case TypeId::DateTime2:
+      return t.scale <= 2 ? 6 : t.scale <= 4 ? 7 : 8;
     case TypeId::Decimal:
       return t.precision <= 9 ? 5 : t.precision <= 19 ? 9 : t.precision <= 28 ? 13 : 17;
     case TypeId::NChar:
@@ -103,22 +138,38 @@ std::int64_t MaxLength(const SqlType& t) {
 // and times, 0 for the rest.
 std::pair<std::int64_t, std::int64_t> PrecisionScale(const SqlType& t) {
   switch (t.id) {
-    case TypeId::Int: return {10, 0};
-    case TypeId::BigInt: return {19, 0};
-    case TypeId::SmallInt: return {5, 0};
-    case TypeId::TinyInt: return {3, 0};
-    case TypeId::Bit: return {1, 0};
-    case TypeId::Money: return {19, 4};
-    case TypeId::SmallMoney: return {10, 4};
-    case TypeId::Float: return {53, 0};
-    case TypeId::Real: return {24, 0};
-    case TypeId::DateTime: return {23, 3};
-    case TypeId::SmallDateTime: return {16, 0};
-    case TypeId::Date: return {10, 0};
-    case TypeId::Time: return {t.scale == 0 ? 8 : 9 + t.scale, t.scale};
-    case TypeId::DateTime2: return {t.scale == 0 ? 19 : 20 + t.scale, t.scale};
-    case TypeId::Decimal: return {t.precision, t.scale};
-    default: return {0, 0};
+    case TypeId::Int:
+      return {10, 0};
+    case TypeId::BigInt:
+      return {19, 0};
+    case TypeId::SmallInt:
+      return {5, 0};
+    case TypeId::TinyInt:
+      return {3, 0};
+    case TypeId::Bit:
+      return {1, 0};
+    case TypeId::Money:
+      return {19, 4};
+    case TypeId::SmallMoney:
+      return {10, 4};
+    case TypeId::Float:
+      return {53, 0};
+    case TypeId::Real:
+      return {24, 0};
+    case TypeId::DateTime:
+      return {23, 3};
+    case TypeId::SmallDateTime:
+      return {16, 0};
+    case TypeId::Date:
+      return {10, 0};
+    case TypeId::Time:
+      return {t.scale == 0 ? 8 : 9 + t.scale, t.scale};
+    case TypeId::DateTime2:
+      return {t.scale == 0 ? 19 : 20 + t.scale, t.scale};
+    case TypeId::Decimal:
+      return {t.precision, t.scale};
+    default:
+      return {0, 0};
   }
 }
 

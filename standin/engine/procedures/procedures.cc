@@ -101,6 +101,11 @@ std::vector<Param> SessionImpl::DeclaredNulls(const std::string& declaration) {
 
 void SessionImpl::CallProcedure(const std::string& name, std::vector<Param> params,
                                 ResultSink& sink) {
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(procedure_depth_);
   std::string n = LowerCase(
       name.substr(name.find_last_of('.') == std::string::npos ? 0 : name.find_last_of('.') + 1));
   if (n == "sp_executesql") return ExecuteSql(std::move(params), sink);
