@@ -217,8 +217,16 @@ class SessionImpl : public engine::Resolver {
   bool quoted_identifier_ = true;
   bool nocount_ = false;
   bool xact_abort_ = false;
-  bool fmtonly_ = false;  // queries describe their columns only; nothing that changes data runs  //
-                          // a run-time error rolls the transaction back and ends the batch
+  bool fmtonly_ = false;
+  // SET options @@OPTIONS reports that no member above holds; SQL Server's
+  // defaults for an ODBC session.
+  int options_ = 5496;
+  static constexpr std::int64_t kNoTextSize = 2147483647;
+  std::int64_t textsize_ = kNoTextSize;  // bytes of a large value a query returns
+  std::int64_t rowcount_limit_ =
+      0;  // SET ROWCOUNT: rows a query returns, 0 for all  // queries describe their columns only;
+          // nothing that changes data runs  // a run-time error rolls the transaction back and ends
+          // the batch
   bool implicit_transactions_ = false;
   int trancount_ = 0;
   // The open transaction: what names it on the wire, its BEGIN TRAN name and
