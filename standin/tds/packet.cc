@@ -19,6 +19,7 @@ bool IsKnownType(std::uint8_t type) {
     case PacketType::kSqlBatch:
     case PacketType::kRpc:
     case PacketType::kAttention:
+    case PacketType::kBulkLoad:
     case PacketType::kTransactionManager:
     case PacketType::kLogin7:
     case PacketType::kSspi:

@@ -17,6 +17,7 @@ enum class PacketType : std::uint8_t {
   kRpc = 3,
   kReply = 4,
   kAttention = 6,
+  kBulkLoad = 7,
   kTransactionManager = 14,
   kLogin7 = 16,
   kSspi = 17,  // a client's security token during an integrated login

@@ -26,8 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kSqlBatch = 0x01, kAttention = 0x06, kTransactionManager = 0x0E,
-                       kLogin7 = 0x10;
+constexpr std::uint8_t kSqlBatch = 0x01, kAttention = 0x06, kBulkLoad = 0x07,
+                       kTransactionManager = 0x0E, kLogin7 = 0x10;
 constexpr std::uint8_t kEndOfMessage = 0x01, kIgnoreMessage = 0x02;
 
 void PutU16(Bytes& out, std::uint16_t v) {
@@ -193,6 +193,9 @@ class WireClient {
 
   void Attention() { Send(kAttention, {}); }
 
+  // Rows of a bulk load, whatever they hold.
+  void BulkLoad(const Bytes& rows) { Send(kBulkLoad, rows); }
+
   // The tokens of one server message: its packets up to end-of-message.
   Bytes ReadMessage() {
     Bytes tokens;
@@ -303,6 +306,15 @@ TEST_F(WireTest, IgnoredMessageIsDroppedAndTheAttentionAcknowledged) {
   client.AbandonedBatch("SELECT 1 FROM no_such_table WHERE 1 = 0");
   client.Attention();
   EXPECT_EQ(client.ReadMessage(), Done(kDoneAttention, 0, 0));
+  ExpectSessionAnswers(client);
+}
+
+// What the stand-in lacks is refused in words, and the session goes on.
+TEST_F(WireTest, BulkLoadIsRefusedAndTheSessionGoesOn) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  client.BulkLoad({0x81, 0x01, 0x00, 0xFD});
+  EXPECT_EQ(ReadTokens(client.ReadMessage()).errors, std::vector<std::uint32_t>{40000});
   ExpectSessionAnswers(client);
 }
 

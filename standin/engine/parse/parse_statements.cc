@@ -11,6 +11,8 @@ Statement Parser::StatementAt(bool first_in_batch) {
   const Token& t = Peek();
   if (t.Is("SELECT") || t.IsSymbol("(")) {
     s.body = SelectChain();
+  } else if ((t.Is("INSERT") && Peek(1).Is("BULK")) || t.Is("BULK")) {
+    throw NotSupported("bulk load");
   } else if (t.Is("INSERT")) {
     s.body = Insert();
   } else if (t.Is("UPDATE")) {
@@ -242,6 +244,9 @@ ExprPtr Parser::TopValue() {
 StatementBody Parser::Create() {
   Expect("CREATE");
   if (Accept("TABLE")) return CreateTable();
+  // Code kept in the database: the program keeps its own in the client.
+  for (const char* kind : {"PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "VIEW", "TYPE"})
+    if (Peek().Is(kind)) throw NotSupported("CREATE " + Upper(Take().text));
   if (Accept("DATABASE")) {
     CreateDatabaseStmt s{Name()};
     while (!AtEnd() && !Peek().IsSymbol(";") && !StartsStatement()) Take();  // ON/LOG ON/COLLATE
@@ -383,6 +388,9 @@ SqlType Parser::Type(int column, bool declaration) {
   std::string name = Name();
   if (CompareCi(name, "double") == 0 && Accept("precision")) name = "float";
   std::optional<TypeId> id = TypeFromName(name);
+  for (const char* known : {"xml", "sql_variant", "hierarchyid", "geography", "geometry",
+                            "datetimeoffset", "timestamp", "rowversion"})
+    if (!id && CompareCi(name, known) == 0) throw NotSupported("the " + LowerCase(name) + " type");
   if (!id && !declaration)
     throw BatchAbort(Msg(243, 16, 1, "Type " + name + " is not a defined system type."));
   if (!id) throw UnknownType(column, name);

@@ -123,6 +123,7 @@ void SessionImpl::CallProcedure(const std::string& name, std::vector<Param> para
   if (n == "sp_special_columns") return SpecialColumns(std::move(params), sink);
   if (n == "sp_datatype_info" || n == "sp_datatype_info_90" || n == "sp_datatype_info_100")
     return TypeInfo(std::move(params), sink);
+  if (n.rfind("sp_cursor", 0) == 0) throw NotSupported("server cursors (" + n + ")");
   throw UnknownProcedure(name);
 }
 
