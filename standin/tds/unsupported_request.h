@@ -11,9 +11,11 @@
 namespace standin::tds {
 
 // Error 40000, as the engine reports what it does not support.
-inline ServerError UnsupportedRequest(const std::string& what) {
-  return ServerError(
-      ServerMessage{40000, 1, 16, "The stand-in server does not support " + what + ".", "", 1});
-}
+class UnsupportedRequest : public ServerError {
+ public:
+  explicit UnsupportedRequest(const std::string& what)
+      : ServerError(ServerMessage{40000, 1, 16,
+                                  "The stand-in server does not support " + what + ".", "", 1}) {}
+};
 
 }  // namespace standin::tds
