@@ -353,6 +353,14 @@ Bytes TransactionDescriptor(const Bytes& response, std::uint8_t type) {
   return descriptor;
 }
 
+// As TransactionDescriptor, in a response that may also carry errors.
+Bytes TransactionDescriptorOf(const Bytes& response, std::uint8_t type) {
+  for (const EnvChange& c : ReadTokens(response).env_changes)
+    if (c.type == type) return type == kBeganTransaction ? c.new_value : c.old_value;
+  ADD_FAILURE() << "no ENVCHANGE of type " << int{type};
+  return {};
+}
+
 std::size_t TransactionChanges(const Bytes& response) {
   std::size_t n = 0;
   for (const EnvChange& c : ReadTokens(response).env_changes)
@@ -377,6 +385,24 @@ TEST_F(WireTest, BatchTransactionsAreAnnouncedWithTheirDescriptor) {
   const Bytes second = TransactionDescriptor(both, kBeganTransaction);
   EXPECT_NE(second, first);
   EXPECT_EQ(TransactionDescriptor(both, kRolledBackTransaction), second);
+  ExpectSessionAnswers(client);
+}
+
+// Transactions the server opens or ends on its own are announced too.
+TEST_F(WireTest, ImplicitAndAbortedTransactionsAreAnnounced) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  client.Batch("SET XACT_ABORT ON\nBEGIN TRAN\nDECLARE @x int\nSET @x = 1 / 0");
+  const Bytes aborted = client.ReadMessage();
+  EXPECT_EQ(ReadTokens(aborted).errors, std::vector<std::uint32_t>{8134});
+  const Bytes begun = TransactionDescriptorOf(aborted, kBeganTransaction);
+  EXPECT_EQ(TransactionDescriptorOf(aborted, kRolledBackTransaction), begun);
+
+  client.Batch(
+      "SET XACT_ABORT OFF\nSET IMPLICIT_TRANSACTIONS ON\nCREATE TABLE wire_implicit (a int)");
+  const Bytes implicit = TransactionDescriptor(client.ReadMessage(), kBeganTransaction);
+  client.Batch("COMMIT");
+  EXPECT_EQ(TransactionDescriptor(client.ReadMessage(), kCommittedTransaction), implicit);
   ExpectSessionAnswers(client);
 }
 
