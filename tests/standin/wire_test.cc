@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kSqlBatch = 0x01, kAttention = 0x06, kBulkLoad = 0x07,
+constexpr std::uint8_t kSqlBatch = 0x01, kRpc = 0x03, kAttention = 0x06, kBulkLoad = 0x07,
                        kTransactionManager = 0x0E, kLogin7 = 0x10;
 constexpr std::uint8_t kEndOfMessage = 0x01, kIgnoreMessage = 0x02;
 
@@ -193,6 +193,20 @@ class WireClient {
 
   void Attention() { Send(kAttention, {}); }
 
+  // A call of `procedure` with one parameter, @p, whose type and value are
+  // `typed` as the protocol lays them out after the parameter's status.
+  void Rpc(std::string_view procedure, const Bytes& typed) {
+    Bytes payload = AllHeaders();
+    PutU16(payload, static_cast<std::uint16_t>(procedure.size()));
+    PutUcs2(payload, procedure);
+    PutU16(payload, 0);  // options
+    payload.push_back(2);
+    PutUcs2(payload, "@p");
+    payload.push_back(0);  // status: an input
+    payload.insert(payload.end(), typed.begin(), typed.end());
+    Send(kRpc, payload);
+  }
+
   // Rows of a bulk load, whatever they hold.
   void BulkLoad(const Bytes& rows) { Send(kBulkLoad, rows); }
 
@@ -314,6 +328,15 @@ TEST_F(WireTest, BulkLoadIsRefusedAndTheSessionGoesOn) {
   WireClient client(port());
   ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
   client.BulkLoad({0x81, 0x01, 0x00, 0xFD});
+  EXPECT_EQ(ReadTokens(client.ReadMessage()).errors, std::vector<std::uint32_t>{40000});
+  ExpectSessionAnswers(client);
+}
+
+TEST_F(WireTest, TableValuedParameterIsRefusedAndTheSessionGoesOn) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  // A table type's three names (empty), then what would describe its columns.
+  client.Rpc("sp_executesql", {0xF3, 0, 0, 0, 0xFF, 0xFF});
   EXPECT_EQ(ReadTokens(client.ReadMessage()).errors, std::vector<std::uint32_t>{40000});
   ExpectSessionAnswers(client);
 }
