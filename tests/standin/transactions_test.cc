@@ -86,6 +86,21 @@ TEST_F(TransactionsTest, SavepointRollsBackPartOfTheTransaction) {
   }
 }
 
+// A savepoint made before the transaction changed anything outlives the
+// fresh reads of what other sessions committed meanwhile.
+TEST_F(TransactionsTest, SavepointOutlivesOtherSessionsCommits) {
+  auto connection = Connect();
+  connection->Exec("BEGIN TRANSACTION");
+  connection->Exec("SAVE TRANSACTION at_start");
+  Connect()->Exec("UPDATE Flags SET available = 1 WHERE id = 2");
+  EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "1");
+  connection->Exec("UPDATE Flags SET available = 1 WHERE id = 1");
+  connection->Exec("ROLLBACK TRANSACTION at_start");
+  EXPECT_EQ(connection->Scalar("SELECT @@TRANCOUNT"), "1");
+  connection->Exec("COMMIT");
+  EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "1");
+}
+
 // Under XACT_ABORT a run-time error rolls the whole transaction back and ends
 // the batch; without it the batch goes on and the transaction stays open.
 TEST_F(TransactionsTest, XactAbortRollsBackAndEndsTheBatch) {

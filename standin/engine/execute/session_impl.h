@@ -88,6 +88,8 @@ class SessionImpl : public engine::Resolver {
   // ROLLBACK TRAN name: to the savepoint of that name, or the whole transaction
   // when it is the transaction's own name (6401 when neither).
   void RollbackTo(const std::string& name, ResultSink& sink);
+  // The SQLite savepoint that stands for SAVE TRAN `name`.
+  static std::string Savepoint(const std::string& name);
   bool Evaluate(const engine::Expr& condition);
   void Exec(const engine::ExecStmt& s, ResultSink& sink);
   void CheckCancel() const;

@@ -100,6 +100,8 @@ void SessionImpl::RefreshSnapshot() {
     try {
       db_.Exec("COMMIT");
       db_.Exec("BEGIN");
+      // With nothing written, every savepoint marks the same state: the start.
+      for (const std::string& name : savepoints_) db_.Exec("SAVEPOINT " + Savepoint(name));
     } catch (const SqliteFailure&) {
       // A statement of the session is still reading: keep the snapshot it reads.
     }

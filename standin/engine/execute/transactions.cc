@@ -46,7 +46,7 @@ void SessionImpl::Transaction(const TransactionStmt& s, ResultSink& sink) {
         break;
       case TransactionStmt::Save:
         if (trancount_ == 0) throw SaveWithoutBegin();
-        db_.Exec("SAVEPOINT " + QuoteName("save " + name));
+        db_.Exec("SAVEPOINT " + Savepoint(name));
         savepoints_.push_back(name);
         break;
     }
@@ -54,6 +54,10 @@ void SessionImpl::Transaction(const TransactionStmt& s, ResultSink& sink) {
     Rethrow(f);
   }
   sink.Done(StatementDone{});
+}
+
+std::string SessionImpl::Savepoint(const std::string& name) {
+  return QuoteName("save " + name);
 }
 
 void SessionImpl::OpenTransaction(const std::string& name, ResultSink& sink) {
@@ -102,7 +106,7 @@ void SessionImpl::RollbackTo(const std::string& name, ResultSink& sink) {
   // SQLite's ROLLBACK TO keeps it too.
   savepoints_.erase(savepoint.base(), savepoints_.end());
   try {
-    db_.Exec("ROLLBACK TO " + QuoteName("save " + name));
+    db_.Exec("ROLLBACK TO " + Savepoint(name));
   } catch (const SqliteFailure& f) {
     Rethrow(f);
   }
