@@ -80,16 +80,18 @@ std::string NameSuffix(ByteReader& in) {
   return quoted + "]";
 }
 
-// A begin request's isolation level (0: unchanged) and name, as T-SQL.
+// A begin request's isolation level (0: unchanged) and name, as T-SQL. A
+// commit or rollback that begins again may leave both out.
 std::string BeginTransaction(ByteReader& in) {
   static constexpr std::array<const char*, 6> kLevels = {
       "", "READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ", "SERIALIZABLE", "SNAPSHOT"};
+  if (in.AtEnd()) return "BEGIN TRANSACTION";
   std::uint8_t level = in.U8();
   if (level >= kLevels.size())
     throw ProtocolError("unknown isolation level " + std::to_string(level));
   std::string sql =
       level == 0 ? "" : std::string("SET TRANSACTION ISOLATION LEVEL ") + kLevels[level] + "; ";
-  return sql + "BEGIN TRANSACTION" + NameSuffix(in);
+  return sql + "BEGIN TRANSACTION" + (in.AtEnd() ? "" : NameSuffix(in));
 }
 
 }  // namespace

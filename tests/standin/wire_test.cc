@@ -112,6 +112,8 @@ Tokens ReadTokens(const Bytes& message) {
         // Transaction descriptors and collations are counted in bytes, names in characters.
         const bool binary = change.type == 7 || (change.type >= 8 && change.type <= 10);
         const std::size_t size = body[value_at] * (binary ? 1 : 2);
+        if (value_at + 1 + size > body.size())
+          throw std::runtime_error("ENVCHANGE value cut short");
         value->assign(body.begin() + static_cast<std::ptrdiff_t>(value_at + 1),
                       body.begin() + static_cast<std::ptrdiff_t>(value_at + 1 + size));
         value_at += 1 + size;
