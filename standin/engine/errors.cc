@@ -153,6 +153,13 @@ SqlError PrimaryKeyViolation(std::string_view constraint, std::string_view table
                              ". Cannot insert duplicate key in object " + Q(table) +
                              ". The duplicate key value is (" + std::string(key) + ")."));
 }
+SqlError UniqueKeyViolation(std::string_view constraint, std::string_view table,
+                            std::string_view key) {
+  return Terminating(Msg(2627, 14, 1,
+                         "Violation of UNIQUE KEY constraint " + Q(constraint) +
+                             ". Cannot insert duplicate key in object " + Q(table) +
+                             ". The duplicate key value is (" + std::string(key) + ")."));
+}
 SqlError UniqueIndexViolation(std::string_view table, std::string_view index,
                               std::string_view key) {
   return Terminating(Msg(2601, 14, 1,
@@ -300,6 +307,15 @@ SqlError CommitWithoutBegin() {
 SqlError RollbackWithoutBegin() {
   return StatementOnly(
       Msg(3903, 16, 1, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+}
+SqlError SaveWithoutBegin() {
+  return StatementOnly(
+      Msg(628, 16, 0, "Cannot issue SAVE TRANSACTION when there is no active transaction."));
+}
+SqlError NoSuchSavepoint(std::string_view name) {
+  return StatementOnly(Msg(6401, 16, 1,
+                           "Cannot roll back " + std::string(name) +
+                               ". No transaction or savepoint of that name was found."));
 }
 SqlError UnknownTableHint(std::string_view hint) {
   return BatchAbort(Msg(321, 15, 1,

@@ -68,6 +68,8 @@ SqlError NullNotAllowed(std::string_view column, std::string_view table,
                         std::string_view verb);  // 515
 SqlError PrimaryKeyViolation(std::string_view constraint, std::string_view table,
                              std::string_view key);  // 2627
+SqlError UniqueKeyViolation(std::string_view constraint, std::string_view table,
+                            std::string_view key);  // 2627 for a UNIQUE constraint
 SqlError UniqueIndexViolation(std::string_view table, std::string_view index,
                               std::string_view key);                            // 2601
 SqlError IdentityInsert(std::string_view table);                                // 544
@@ -101,6 +103,8 @@ SqlError KillSelf();                                                            
 SqlError KillUnknown(std::int32_t spid);                                              // 6106
 SqlError CommitWithoutBegin();                                                        // 3902
 SqlError RollbackWithoutBegin();                                                      // 3903
+SqlError SaveWithoutBegin();                                                          // 628
+SqlError NoSuchSavepoint(std::string_view name);                                      // 6401
 SqlError UnknownTableHint(std::string_view hint);                                     // 321
 SqlError ReadUncommittedTarget();                                                     // 1065
 SqlError NotSupported(std::string_view what);  // 40000-range: the stand-in lacks it

@@ -19,6 +19,9 @@ struct StatementDone {
   bool cancelled = false;  // an ATTENTION cut the request short here: nothing of it follows
 };
 
+// How the session's outermost transaction changed.
+enum class TransactionChange { kBegan, kCommitted, kRolledBack };
+
 class ResultSink {
  public:
   virtual ~ResultSink() = default;
@@ -33,6 +36,9 @@ class ResultSink {
   virtual void Message(const ServerMessage& message) = 0;
   // The session's current database changed (USE): an ENVCHANGE and its INFO 5701.
   virtual void DatabaseChanged(const std::string& old_name, const std::string& new_name) = 0;
+  // The session's outermost transaction began or ended; `descriptor` names it
+  // from its beginning to its end, as the client's later requests quote it.
+  virtual void TransactionChanged(TransactionChange change, std::uint64_t descriptor) = 0;
   // The return status of a procedure call (RPC), sent before its DONEPROC.
   virtual void ReturnStatus(std::int32_t status) = 0;
   // The value of an output parameter of a procedure call.

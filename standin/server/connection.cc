@@ -12,6 +12,7 @@
 #include "security_context.h"
 #include "tls_channel.h"
 #include "tokens.h"
+#include "unsupported_request.h"
 
 namespace standin::server {
 namespace {
@@ -354,6 +355,8 @@ void Connection::Execute(const tds::Message& message, tds::PacketStream& stream)
           writer.EndCall(call_failed);
         }
         break;
+      case PacketType::kBulkLoad:
+        throw tds::UnsupportedRequest("bulk load");
       case PacketType::kTransactionManager: {
         std::string sql = tds::ParseTransactionRequest(message.payload, version_);
         trace_.TransactionRequest(spid, sql);

@@ -10,12 +10,16 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::uint8_t kEndOfMessage = 0x01;
+// Set on the last packet of a message its client gave up sending (it cancels
+// and sends an ATTENTION next): the message is to be dropped unread.
+constexpr std::uint8_t kIgnoreMessage = 0x02;
 
 bool IsKnownType(std::uint8_t type) {
   switch (static_cast<PacketType>(type)) {
     case PacketType::kSqlBatch:
     case PacketType::kRpc:
     case PacketType::kAttention:
+    case PacketType::kBulkLoad:
     case PacketType::kTransactionManager:
     case PacketType::kLogin7:
     case PacketType::kSspi:
@@ -55,7 +59,9 @@ std::optional<Message> ReadMessage(Socket& socket) {
     if (body > 0 && !socket.ReadExact(std::span(message->payload).subspan(start))) {
       throw ConnectionLost("connection closed inside a packet");
     }
-    if (status & kEndOfMessage) return message;
+    if (!(status & kEndOfMessage)) continue;
+    if (!(status & kIgnoreMessage)) return message;
+    message.reset();
   }
 }
 

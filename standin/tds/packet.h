@@ -17,6 +17,7 @@ enum class PacketType : std::uint8_t {
   kRpc = 3,
   kReply = 4,
   kAttention = 6,
+  kBulkLoad = 7,
   kTransactionManager = 14,
   kLogin7 = 16,
   kSspi = 17,  // a client's security token during an integrated login
@@ -36,7 +37,8 @@ struct Message {
   std::vector<std::uint8_t> payload;
 };
 
-// Reads the packets of the next message up to its end-of-message packet.
+// Reads the packets of the next message up to its end-of-message packet,
+// skipping messages whose last packet says to ignore them.
 // Returns nullopt if the client closed the connection between messages;
 // throws ProtocolError on a malformed header, a type change inside the message
 // or a message over kMaxMessageSize, and ConnectionLost if the socket fails.

@@ -8,6 +8,7 @@
 #include "scaled_decimal.h"
 #include "temporal.h"
 #include "text_codec.h"
+#include "unsupported_request.h"
 #include "wire_type.h"
 
 namespace standin::tds {
@@ -203,6 +204,14 @@ TypeInfo ReadTypeInfo(ByteReader& in) {
       info.max_bytes = in.U32();
       info.type = MakeType(TypeId::Image);
       break;
+    case kSqlVariant:
+      throw UnsupportedRequest("sql_variant parameters");
+    case kXml:
+      throw UnsupportedRequest("xml parameters");
+    case kUdt:
+      throw UnsupportedRequest("CLR type parameters");
+    case kTable:
+      throw UnsupportedRequest("table-valued parameters");
     default:
       throw ProtocolError("unsupported parameter type " + std::to_string(info.code));
   }

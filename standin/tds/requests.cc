@@ -68,6 +68,32 @@ RpcCall ReadCall(ByteReader& in, TdsVersion version) {
   return call;
 }
 
+// A transaction's name in a transaction manager request: its length in bytes,
+// then UTF-16; as T-SQL, " [name]", or nothing when it is empty.
+std::string NameSuffix(ByteReader& in) {
+  std::uint8_t bytes = in.U8();
+  if (bytes % 2 != 0) throw ProtocolError("transaction name of odd length");
+  std::string name = in.Ucs2(bytes / 2);
+  if (name.empty()) return "";
+  std::string quoted = " [";
+  for (char c : name) quoted += c == ']' ? std::string("]]") : std::string(1, c);
+  return quoted + "]";
+}
+
+// A begin request's isolation level (0: unchanged) and name, as T-SQL. A
+// commit or rollback that begins again may leave both out.
+std::string BeginTransaction(ByteReader& in) {
+  static constexpr std::array<const char*, 6> kLevels = {
+      "", "READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ", "SERIALIZABLE", "SNAPSHOT"};
+  if (in.AtEnd()) return "BEGIN TRANSACTION";
+  std::uint8_t level = in.U8();
+  if (level >= kLevels.size())
+    throw ProtocolError("unknown isolation level " + std::to_string(level));
+  std::string sql =
+      level == 0 ? "" : std::string("SET TRANSACTION ISOLATION LEVEL ") + kLevels[level] + "; ";
+  return sql + "BEGIN TRANSACTION" + (in.AtEnd() ? "" : NameSuffix(in));
+}
+
 }  // namespace
 
 std::string ParseSqlBatch(std::span<const std::uint8_t> payload, TdsVersion version) {
@@ -91,20 +117,25 @@ std::vector<RpcCall> ParseRpc(std::span<const std::uint8_t> payload, TdsVersion 
 }
 
 std::string ParseTransactionRequest(std::span<const std::uint8_t> payload, TdsVersion version) {
-  enum : std::uint16_t { kBegin = 5, kCommit = 7, kRollback = 8 };
+  enum : std::uint16_t { kBegin = 5, kCommit = 7, kRollback = 8, kSave = 9 };
   constexpr std::uint8_t kBeginAgain = 0x01;
   ByteReader in(payload);
   SkipAllHeaders(in, version);
   std::uint16_t request = in.U16();
   switch (request) {
     case kBegin:
-      return "BEGIN TRANSACTION";
+      return BeginTransaction(in);
     case kCommit:
     case kRollback: {
-      in.BVarChar();  // transaction name
-      bool begin_again = !in.AtEnd() && (in.U8() & kBeginAgain) != 0;
       std::string sql = request == kCommit ? "COMMIT TRANSACTION" : "ROLLBACK TRANSACTION";
-      return begin_again ? sql + "; BEGIN TRANSACTION" : sql;
+      sql += NameSuffix(in);
+      bool begin_again = !in.AtEnd() && (in.U8() & kBeginAgain) != 0;
+      return begin_again ? sql + "; " + BeginTransaction(in) : sql;
+    }
+    case kSave: {
+      std::string name = NameSuffix(in);
+      if (name.empty()) throw ProtocolError("savepoint request without a name");
+      return "SAVE TRANSACTION" + name;
     }
     default:
       throw ProtocolError("unsupported transaction manager request " + std::to_string(request));

@@ -28,7 +28,8 @@ std::string ParseSqlBatch(std::span<const std::uint8_t> payload, TdsVersion vers
 // The calls of an RPC request, in order (a client may batch several).
 std::vector<RpcCall> ParseRpc(std::span<const std::uint8_t> payload, TdsVersion version);
 
-// The T-SQL equivalent of a transaction manager request (begin, commit, rollback).
+// The T-SQL equivalent of a transaction manager request (begin, commit,
+// rollback, save), names and isolation level included.
 std::string ParseTransactionRequest(std::span<const std::uint8_t> payload, TdsVersion version);
 
 }  // namespace standin::tds

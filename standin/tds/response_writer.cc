@@ -127,6 +127,15 @@ void ResponseWriter::DatabaseChanged(const std::string& old_name, const std::str
   });
 }
 
+void ResponseWriter::TransactionChanged(TransactionChange change, std::uint64_t descriptor) {
+  // Clients before TDS 7.2 neither know these ENVCHANGEs nor send descriptors.
+  if (!Open() || !HasAllHeaders(version_)) return;
+  EnvChange type = change == TransactionChange::kBegan       ? EnvChange::kBeginTransaction
+                   : change == TransactionChange::kCommitted ? EnvChange::kCommitTransaction
+                                                             : EnvChange::kRollbackTransaction;
+  Emit([&](ByteWriter& out) { WriteTransactionChange(out, type, descriptor); });
+}
+
 void ResponseWriter::ReturnStatus(std::int32_t status) {
   if (!Open()) return;
   Emit([&](ByteWriter& out) { WriteReturnStatus(out, status); });

@@ -71,6 +71,16 @@ void WriteEnvChange(ByteWriter& out, EnvChange type, const std::string& new_valu
   EndSized(out, at);
 }
 
+void WriteTransactionChange(ByteWriter& out, EnvChange type, std::uint64_t descriptor) {
+  std::size_t at = BeginSized(out, kEnvChange);
+  out.U8(static_cast<std::uint8_t>(type));
+  if (type != EnvChange::kBeginTransaction) out.U8(0);
+  out.U8(sizeof descriptor);
+  out.U64(descriptor);
+  if (type == EnvChange::kBeginTransaction) out.U8(0);
+  EndSized(out, at);
+}
+
 void WriteCollationChange(ByteWriter& out) {
   std::size_t at = BeginSized(out, kEnvChange);
   out.U8(static_cast<std::uint8_t>(EnvChange::kCollation));

@@ -40,6 +40,9 @@ enum class EnvChange : std::uint8_t {
   kLanguage = 2,
   kPacketSize = 4,
   kCollation = 7,
+  kBeginTransaction = 8,
+  kCommitTransaction = 9,
+  kRollbackTransaction = 10,
 };
 
 void WriteDone(ByteWriter& out, DoneKind kind, std::uint16_t status, std::uint16_t command,
@@ -47,6 +50,9 @@ void WriteDone(ByteWriter& out, DoneKind kind, std::uint16_t status, std::uint16
 // An ENVCHANGE whose values are strings (database, language, packet size).
 void WriteEnvChange(ByteWriter& out, EnvChange type, const std::string& new_value,
                     const std::string& old_value);
+// The ENVCHANGE announcing that a transaction began (its descriptor as the
+// new value) or ended (as the old value); `type` is one of the three transaction types.
+void WriteTransactionChange(ByteWriter& out, EnvChange type, std::uint64_t descriptor);
 // The ENVCHANGE announcing the server's collation.
 void WriteCollationChange(ByteWriter& out);
 // ERROR for messages above severity 10, INFO otherwise.

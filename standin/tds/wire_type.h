@@ -30,6 +30,7 @@ enum WireType : std::uint8_t {
   kDateTime = 0x3D,
   kFloat8 = 0x3E,
   kNumeric = 0x3F,
+  kSqlVariant = 0x62,
   kNText = 0x63,
   kBitN = 0x68,
   kDecimalN = 0x6A,
@@ -45,6 +46,9 @@ enum WireType : std::uint8_t {
   kBigChar = 0xAF,
   kNVarChar = 0xE7,
   kNChar = 0xEF,
+  kUdt = 0xF0,
+  kXml = 0xF1,
+  kTable = 0xF3,
 };
 
 // The collation every character column and parameter carries:

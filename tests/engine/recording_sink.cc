@@ -57,6 +57,14 @@ void RecordingSink::DatabaseChanged(const std::string& old_name, const std::stri
   out_ << "database: " << old_name << " -> " << new_name << "\n";
 }
 
+void RecordingSink::TransactionChanged(TransactionChange change, std::uint64_t /*descriptor*/) {
+  out_ << "transaction "
+       << (change == TransactionChange::kBegan       ? "began"
+           : change == TransactionChange::kCommitted ? "committed"
+                                                     : "rolled back")
+       << "\n";
+}
+
 void RecordingSink::ReturnStatus(std::int32_t status) {
   out_ << "status " << status << "\n";
 }

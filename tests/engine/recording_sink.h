@@ -16,6 +16,7 @@ class RecordingSink : public ResultSink {
   void Done(const StatementDone& done) override;
   void Message(const ServerMessage& message) override;
   void DatabaseChanged(const std::string& old_name, const std::string& new_name) override;
+  void TransactionChanged(TransactionChange change, std::uint64_t descriptor) override;
   void ReturnStatus(std::int32_t status) override;
   void ReturnValue(const Param& param) override;
 

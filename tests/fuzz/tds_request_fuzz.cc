@@ -3,8 +3,9 @@
 // rest is a byte stream read packet by packet from a socket, as a session
 // reads it, or one message payload whose type is the second byte. Each message
 // is decoded as a session decodes its type (a LOGIN7 also sets the version).
-// For any input: the only failures are the stand-in's protocol error (and a
-// lost connection for a stream ending inside a packet); every text decoded is
+// For any input: the only failures are the stand-in's protocol error, its
+// refusal of a well-formed request for what it lacks (and a lost connection
+// for a stream ending inside a packet); every text decoded is
 // valid UTF-8; every parameter value takes the form its type's value takes.
 #include <sys/socket.h>
 
@@ -26,6 +27,7 @@
 #include "requests.h"
 #include "server_version.h"
 #include "socket.h"
+#include "unsupported_request.h"
 
 namespace {
 
@@ -209,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
       Decode(static_cast<PacketType>(rest[0]), rest.subspan(1), negotiated);
     }
   } catch (const ProtocolError&) {
+  } catch (const UnsupportedRequest&) {
   } catch (const ConnectionLost&) {
   }
   return 0;

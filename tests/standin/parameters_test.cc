@@ -187,5 +187,15 @@ TEST_F(ParametersTest, RowCountOfParameterizedUpdate) {
   EXPECT_EQ(connection.Scalar("SELECT COUNT(*) FROM flags WHERE available = 1"), "3");
 }
 
+// An assignment counts one row, as every simple assignment does on SQL
+// Server; inside a procedure call the client sees that count.
+TEST_F(ParametersTest, AssignmentInsideACallCountsOneRow) {
+  OdbcTestConnection connection = Connect();
+  OdbcStatement statement = connection.Statement();
+  statement.ExecDirect("DECLARE @copy int\nSET @copy = ?", {SqlParam::Int(7)});
+  EXPECT_EQ(statement.RowCount(), 1);
+  EXPECT_EQ(connection.Scalar("DECLARE @v int\nSET @v = 5\nSELECT @@ROWCOUNT"), "1");
+}
+
 }  // namespace
 }  // namespace standin_test

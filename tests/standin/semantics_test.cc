@@ -156,6 +156,74 @@ INSTANTIATE_TEST_SUITE_P(
                    "37.50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Values at the edges of their types: nothing passes through a double on the
+// way, and each result keeps its type's scale.
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ScalarTest,
+    ::testing::Values(
+        ScalarCase{"LiteralAboveTwoToThe53", "SELECT CAST(9007199254740993 AS bigint)",
+                   "9007199254740993"},
+        ScalarCase{"NumericLiteralAboveTwoToThe53", "SELECT 9007199254740993", "9007199254740993"},
+        ScalarCase{"LargestBigintLiteral", "SELECT CAST(9223372036854775807 AS bigint)",
+                   "9223372036854775807"},
+        ScalarCase{"BigintArithmeticIsExact",
+                   "SELECT CAST(9007199254740993 AS bigint) + CAST(2 AS bigint)",
+                   "9007199254740995"},
+        ScalarCase{"MoneyDividedKeepsFourDecimals", "SELECT CAST(10 AS money) / 3", "3.3333"},
+        ScalarCase{"MoneyTimesMoneyKeepsFourDecimals",
+                   "SELECT CAST(1.5 AS money) * CAST(2.25 AS money)", "3.3750"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Binary values hold nvarchar text as SQL Server stores it: UTF-16LE.
+INSTANTIATE_TEST_SUITE_P(
+    BinaryText, ScalarTest,
+    ::testing::Values(
+        ScalarCase{"NVarCharToVarBinaryLength", "SELECT DATALENGTH(CAST(N'AB' AS varbinary(10)))",
+                   "4"},
+        ScalarCase{"NVarCharToVarBinaryBytes",
+                   "SELECT CASE WHEN CAST(N'AB' AS varbinary(10)) = 0x41004200 THEN 1 ELSE 0 END",
+                   "1"},
+        ScalarCase{"VarBinaryToNVarChar", "SELECT CAST(0x41004200 AS nvarchar(10))", "AB"},
+        ScalarCase{"AccentedRoundTrip",
+                   "SELECT CASE WHEN CAST(N'\u00e9' AS varbinary(4)) = 0xE900 THEN 1 ELSE 0 END",
+                   "1"},
+        ScalarCase{"VarBinaryToVarCharStaysBytes", "SELECT CAST(0x4142 AS varchar(10))", "AB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SET options that change what a query answers, and @@OPTIONS following them.
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ScalarTest,
+    ::testing::Values(
+        ScalarCase{"SaturdayBySundayFirst", "SELECT DATEPART(weekday, CAST('2026-12-12' AS date))",
+                   "7"},
+        ScalarCase{"SaturdayByMondayFirst",
+                   "SET DATEFIRST 1\nSELECT DATEPART(weekday, CAST('2026-12-12' AS date))", "6"},
+        ScalarCase{"WeekByMondayFirst",
+                   "SET DATEFIRST 1\nSELECT DATEPART(week, CAST('2026-01-04' AS date))", "1"},
+        ScalarCase{"DateFirstReadBack", "SET DATEFIRST 3\nSELECT @@DATEFIRST", "3"},
+        ScalarCase{"TextSizeCutsLargeValues",
+                   "SET TEXTSIZE 3\nSELECT CAST('abcdef' AS varchar(max))", "abc"},
+        ScalarCase{"TextSizeLeavesShortTypes",
+                   "SET TEXTSIZE 3\nSELECT CAST('abcdef' AS varchar(9))", "abcdef"},
+        ScalarCase{"TextSizeReadBack", "SET TEXTSIZE 3\nSELECT @@TEXTSIZE", "3"},
+        ScalarCase{"RowCountStopsAQuery",
+                   "SET ROWCOUNT 2\nSELECT COUNT(*) FROM (SELECT BookNo FROM Inmates) AS i", "4"},
+        ScalarCase{"OptionsShowXactAbort", "SET XACT_ABORT ON\nSELECT @@OPTIONS & 16384", "16384"},
+        ScalarCase{"OptionsShowNoCount", "SET NOCOUNT ON\nSELECT @@OPTIONS & 512", "512"},
+        ScalarCase{"OptionsWithoutQuotedIdentifier",
+                   "SET QUOTED_IDENTIFIER OFF\nSELECT @@OPTIONS & 256", "0"},
+        ScalarCase{"OptionsByDefault", "SELECT @@OPTIONS", "5496"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SET ROWCOUNT ends a query after that many rows, until SET ROWCOUNT 0.
+TEST_F(SemanticsTest, RowCountLimitsRowsReturned) {
+  OdbcTestConnection connection = Connect();
+  connection.Exec("SET ROWCOUNT 2");
+  EXPECT_EQ(connection.Query("SELECT BookNo FROM Inmates ORDER BY BookNo").rows.size(), 2u);
+  connection.Exec("SET ROWCOUNT 0");
+  EXPECT_EQ(connection.Query("SELECT BookNo FROM Inmates ORDER BY BookNo").rows.size(), 4u);
+}
+
 struct TypedResultCase {
   const char* name;
   const char* query;

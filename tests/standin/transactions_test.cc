@@ -58,6 +58,77 @@ TEST_F(TransactionsTest, ExplicitTransactionNestsCountAndRollsBackWhole) {
   EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "0");
 }
 
+// SAVE TRAN marks a point that ROLLBACK TRAN name returns to, leaving the
+// transaction open; the transaction's own name rolls back all of it.
+TEST_F(TransactionsTest, SavepointRollsBackPartOfTheTransaction) {
+  auto connection = Connect();
+  connection->Exec("BEGIN TRANSACTION outer_work");
+  connection->Exec("UPDATE Flags SET available = 1 WHERE id = 1");
+  connection->Exec("SAVE TRANSACTION before_second");
+  connection->Exec("UPDATE Flags SET available = 1 WHERE id = 2");
+  connection->Exec("ROLLBACK TRANSACTION before_second");
+  EXPECT_EQ(connection->Scalar("SELECT @@TRANCOUNT"), "1");
+  EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "1");
+  try {
+    connection->Exec("ROLLBACK TRANSACTION no_such_point");
+    FAIL() << "a rollback to an unknown savepoint was accepted";
+  } catch (const OdbcError& error) {
+    EXPECT_EQ(error.native(), 6401) << error.what();
+  }
+  connection->Exec("ROLLBACK TRANSACTION outer_work");
+  EXPECT_EQ(connection->Scalar("SELECT @@TRANCOUNT"), "0");
+  EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "0");
+  try {
+    connection->Exec("SAVE TRANSACTION nowhere");
+    FAIL() << "SAVE TRANSACTION outside a transaction was accepted";
+  } catch (const OdbcError& error) {
+    EXPECT_EQ(error.native(), 628) << error.what();
+  }
+}
+
+// A savepoint made before the transaction changed anything outlives the
+// fresh reads of what other sessions committed meanwhile.
+TEST_F(TransactionsTest, SavepointOutlivesOtherSessionsCommits) {
+  auto connection = Connect();
+  connection->Exec("BEGIN TRANSACTION");
+  connection->Exec("SAVE TRANSACTION at_start");
+  Connect()->Exec("UPDATE Flags SET available = 1 WHERE id = 2");
+  EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "1");
+  connection->Exec("UPDATE Flags SET available = 1 WHERE id = 1");
+  connection->Exec("ROLLBACK TRANSACTION at_start");
+  EXPECT_EQ(connection->Scalar("SELECT @@TRANCOUNT"), "1");
+  connection->Exec("COMMIT");
+  EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"), "1");
+}
+
+// Under XACT_ABORT a run-time error rolls the whole transaction back and ends
+// the batch; without it the batch goes on and the transaction stays open.
+TEST_F(TransactionsTest, XactAbortRollsBackAndEndsTheBatch) {
+  const struct {
+    const char* failing;
+    int native;
+  } errors[] = {{"INSERT INTO Flags VALUES (1, 1)", 2627}, {"SELECT 1 / 0", 8134}};
+  for (const auto& e : errors) {
+    for (bool xact_abort : {true, false}) {
+      SCOPED_TRACE(std::string(e.failing) + (xact_abort ? " with" : " without") + " XACT_ABORT");
+      auto connection = Connect();
+      connection->Exec(xact_abort ? "SET XACT_ABORT ON" : "SET XACT_ABORT OFF");
+      try {
+        connection->Exec(std::string("BEGIN TRANSACTION\n"
+                                     "UPDATE Flags SET available = 1 WHERE id = 1\n") +
+                         e.failing + "\nUPDATE Flags SET available = 1 WHERE id = 2");
+        FAIL() << "no error";
+      } catch (const OdbcError& error) {
+        EXPECT_EQ(error.native(), e.native) << error.what();
+      }
+      EXPECT_EQ(connection->Scalar("SELECT @@TRANCOUNT"), xact_abort ? "0" : "1");
+      EXPECT_EQ(connection->Scalar("SELECT COUNT(*) FROM Flags WHERE available = 1"),
+                xact_abort ? "0" : "2");
+      connection->Exec("IF @@TRANCOUNT > 0 ROLLBACK");
+    }
+  }
+}
+
 TEST_F(TransactionsTest, CommitWithoutTransactionFails) {
   auto connection = Connect();
   try {

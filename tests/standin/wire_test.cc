@@ -1,6 +1,6 @@
 // What neither ODBC nor tsql shows: how the stand-in lays out its answer in
 // messages. A bare socket speaks just enough TDS 7.4 (LOGIN7, SQL batch,
-// ATTENTION) to look at the packets.
+// transaction manager requests, ATTENTION) to look at the packets.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -25,8 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kSqlBatch = 0x01, kAttention = 0x06, kLogin7 = 0x10;
-constexpr std::uint8_t kEndOfMessage = 0x01;
+constexpr std::uint8_t kSqlBatch = 0x01, kRpc = 0x03, kAttention = 0x06, kBulkLoad = 0x07,
+                       kTransactionManager = 0x0E, kLogin7 = 0x10;
+constexpr std::uint8_t kEndOfMessage = 0x01, kIgnoreMessage = 0x02;
 
 void PutU16(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -54,6 +56,72 @@ Bytes Done(std::uint16_t status, std::uint16_t command, std::uint64_t count) {
 Bytes LastDone(const Bytes& message) {
   if (message.size() < 13) return message;
   return Bytes(message.end() - 13, message.end());
+}
+
+// An ENVCHANGE token's type and values, as raw bytes.
+struct EnvChange {
+  std::uint8_t type;
+  Bytes new_value;
+  Bytes old_value;
+};
+
+// What a response without result sets says: its ENVCHANGEs, error numbers and
+// the row count of its last counted DONE. Throws on a token it cannot step over.
+struct Tokens {
+  std::vector<EnvChange> env_changes;
+  std::vector<std::uint32_t> errors;
+  std::optional<std::uint64_t> last_count;
+};
+
+std::uint16_t U16At(const Bytes& b, std::size_t at) {
+  if (at + 2 > b.size()) throw std::runtime_error("token cut short");
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+Tokens ReadTokens(const Bytes& message) {
+  constexpr std::uint8_t kEnvChange = 0xE3, kError = 0xAA, kInfo = 0xAB;
+  Tokens tokens;
+  std::size_t at = 0;
+  while (at < message.size()) {
+    const std::uint8_t token = message[at++];
+    if (token == 0xFD || token == 0xFE || token == 0xFF) {
+      if (at + 12 > message.size()) throw std::runtime_error("DONE cut short");
+      if (U16At(message, at) & 0x10) {
+        std::uint64_t count = 0;
+        for (int i = 7; i >= 0; --i) count = (count << 8) | message[at + 4 + i];
+        tokens.last_count = count;
+      }
+      at += 12;
+      continue;
+    }
+    if (token != kEnvChange && token != kError && token != kInfo)
+      throw std::runtime_error("unexpected token " + std::to_string(token));
+    const std::size_t length = U16At(message, at);
+    at += 2;
+    if (at + length > message.size()) throw std::runtime_error("token cut short");
+    const Bytes body(message.begin() + static_cast<std::ptrdiff_t>(at),
+                     message.begin() + static_cast<std::ptrdiff_t>(at + length));
+    at += length;
+    if (token == kError) {
+      tokens.errors.push_back(static_cast<std::uint32_t>(U16At(body, 0) | (U16At(body, 2) << 16)));
+    } else if (token == kEnvChange && !body.empty()) {
+      EnvChange change{body[0], {}, {}};
+      std::size_t value_at = 1;
+      for (Bytes* value : {&change.new_value, &change.old_value}) {
+        if (value_at >= body.size()) throw std::runtime_error("ENVCHANGE cut short");
+        // Transaction descriptors and collations are counted in bytes, names in characters.
+        const bool binary = change.type == 7 || (change.type >= 8 && change.type <= 10);
+        const std::size_t size = body[value_at] * (binary ? 1 : 2);
+        if (value_at + 1 + size > body.size())
+          throw std::runtime_error("ENVCHANGE value cut short");
+        value->assign(body.begin() + static_cast<std::ptrdiff_t>(value_at + 1),
+                      body.begin() + static_cast<std::ptrdiff_t>(value_at + 1 + size));
+        value_at += 1 + size;
+      }
+      tokens.env_changes.push_back(std::move(change));
+    }
+  }
+  return tokens;
 }
 
 class WireClient {
@@ -100,18 +168,49 @@ class WireClient {
 
   // A SQL batch, with the ALL_HEADERS block TDS 7.2 and later require.
   void Batch(std::string_view sql) {
-    Bytes payload;
-    PutU32(payload, 22);  // all headers
-    PutU32(payload, 18);  // this header
-    PutU16(payload, 2);   // transaction descriptor: none, one request outstanding
-    PutU32(payload, 0);
-    PutU32(payload, 0);
-    PutU32(payload, 1);
+    Bytes payload = AllHeaders();
     PutUcs2(payload, sql);
     Send(kSqlBatch, payload);
   }
 
+  // A transaction manager request: `request` (5 begin, 7 commit, 8 rollback,
+  // 9 save) and its body as the protocol lays it out after the request type.
+  void TransactionRequest(std::uint16_t request, const Bytes& body) {
+    Bytes payload = AllHeaders();
+    PutU16(payload, request);
+    payload.insert(payload.end(), body.begin(), body.end());
+    Send(kTransactionManager, payload);
+  }
+
+  // A batch whose packets stop short: the last one sent is flagged "ignore
+  // this message", as a client that cancels while still sending marks it.
+  void AbandonedBatch(std::string_view sql) {
+    Bytes payload = AllHeaders();
+    PutUcs2(payload, sql);
+    const Bytes half(payload.begin(),
+                     payload.begin() + static_cast<std::ptrdiff_t>(payload.size() / 2));
+    Send(kSqlBatch, half, 0);
+    Send(kSqlBatch, {0x41}, kEndOfMessage | kIgnoreMessage);
+  }
+
   void Attention() { Send(kAttention, {}); }
+
+  // A call of `procedure` with one parameter, @p, whose type and value are
+  // `typed` as the protocol lays them out after the parameter's status.
+  void Rpc(std::string_view procedure, const Bytes& typed) {
+    Bytes payload = AllHeaders();
+    PutU16(payload, static_cast<std::uint16_t>(procedure.size()));
+    PutUcs2(payload, procedure);
+    PutU16(payload, 0);  // options
+    payload.push_back(2);
+    PutUcs2(payload, "@p");
+    payload.push_back(0);  // status: an input
+    payload.insert(payload.end(), typed.begin(), typed.end());
+    Send(kRpc, payload);
+  }
+
+  // Rows of a bulk load, whatever they hold.
+  void BulkLoad(const Bytes& rows) { Send(kBulkLoad, rows); }
 
   // The tokens of one server message: its packets up to end-of-message.
   Bytes ReadMessage() {
@@ -129,11 +228,22 @@ class WireClient {
   }
 
  private:
-  void Send(std::uint8_t type, const Bytes& payload) {
+  static Bytes AllHeaders() {
+    Bytes payload;
+    PutU32(payload, 22);  // all headers
+    PutU32(payload, 18);  // this header
+    PutU16(payload, 2);   // transaction descriptor: none, one request outstanding
+    PutU32(payload, 0);
+    PutU32(payload, 0);
+    PutU32(payload, 1);
+    return payload;
+  }
+
+  void Send(std::uint8_t type, const Bytes& payload, std::uint8_t status = kEndOfMessage) {
     const auto length = static_cast<std::uint16_t>(payload.size() + 8);
     Bytes packet(length);
     packet[0] = type;
-    packet[1] = kEndOfMessage;
+    packet[1] = status;
     packet[2] = static_cast<std::uint8_t>(length >> 8);
     packet[3] = static_cast<std::uint8_t>(length);
     packet[6] = 1;  // packet id; spid and window stay 0
@@ -201,6 +311,181 @@ TEST_F(WireTest, AttentionAfterTheResponseIsAcknowledgedAlone) {
   EXPECT_EQ(LastDone(client.ReadMessage()), Done(kDoneCount, kSelect, 1));
   client.Attention();
   EXPECT_EQ(client.ReadMessage(), Done(kDoneAttention, 0, 0));
+  ExpectSessionAnswers(client);
+}
+
+// A client cancelling while it still sends marks its last packet "ignore";
+// the server drops the message and acknowledges only the ATTENTION.
+TEST_F(WireTest, IgnoredMessageIsDroppedAndTheAttentionAcknowledged) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  client.AbandonedBatch("SELECT 1 FROM no_such_table WHERE 1 = 0");
+  client.Attention();
+  EXPECT_EQ(client.ReadMessage(), Done(kDoneAttention, 0, 0));
+  ExpectSessionAnswers(client);
+}
+
+// What the stand-in lacks is refused in words, and the session goes on.
+TEST_F(WireTest, BulkLoadIsRefusedAndTheSessionGoesOn) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  client.BulkLoad({0x81, 0x01, 0x00, 0xFD});
+  EXPECT_EQ(ReadTokens(client.ReadMessage()).errors, std::vector<std::uint32_t>{40000});
+  ExpectSessionAnswers(client);
+}
+
+TEST_F(WireTest, TableValuedParameterIsRefusedAndTheSessionGoesOn) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  // A table type's three names (empty), then what would describe its columns.
+  client.Rpc("sp_executesql", {0xF3, 0, 0, 0, 0xFF, 0xFF});
+  EXPECT_EQ(ReadTokens(client.ReadMessage()).errors, std::vector<std::uint32_t>{40000});
+  ExpectSessionAnswers(client);
+}
+
+constexpr std::uint8_t kBeganTransaction = 8, kCommittedTransaction = 9,
+                       kRolledBackTransaction = 10;
+constexpr std::uint16_t kTmBegin = 5, kTmCommit = 7, kTmRollback = 8, kTmSave = 9;
+
+// A transaction's name as the requests carry it: a byte count, then UTF-16LE.
+Bytes TransactionName(std::string_view ascii) {
+  Bytes b = {static_cast<std::uint8_t>(ascii.size() * 2)};
+  PutUcs2(b, ascii);
+  return b;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The one ENVCHANGE of `type` in a response, which must carry an 8-byte
+// descriptor on the side the protocol puts it; returns that descriptor.
+Bytes TransactionDescriptor(const Bytes& response, std::uint8_t type) {
+  const Tokens tokens = ReadTokens(response);
+  EXPECT_TRUE(tokens.errors.empty()) << "error " << tokens.errors.front();
+  std::vector<EnvChange> found;
+  for (const EnvChange& c : tokens.env_changes)
+    if (c.type == type) found.push_back(c);
+  if (found.size() != 1) {
+    ADD_FAILURE() << found.size() << " ENVCHANGEs of type " << int{type};
+    return {};
+  }
+  const bool began = type == kBeganTransaction;
+  EXPECT_EQ((began ? found[0].old_value : found[0].new_value).size(), 0u);
+  const Bytes& descriptor = began ? found[0].new_value : found[0].old_value;
+  EXPECT_EQ(descriptor.size(), 8u);
+  return descriptor;
+}
+
+// As TransactionDescriptor, in a response that may also carry errors.
+Bytes TransactionDescriptorOf(const Bytes& response, std::uint8_t type) {
+  for (const EnvChange& c : ReadTokens(response).env_changes)
+    if (c.type == type) return type == kBeganTransaction ? c.new_value : c.old_value;
+  ADD_FAILURE() << "no ENVCHANGE of type " << int{type};
+  return {};
+}
+
+std::size_t TransactionChanges(const Bytes& response) {
+  std::size_t n = 0;
+  for (const EnvChange& c : ReadTokens(response).env_changes)
+    n += c.type >= kBeganTransaction && c.type <= kRolledBackTransaction;
+  return n;
+}
+
+// A driver that tracks its transaction from the ENVCHANGEs (as Microsoft's
+// do) must see each outermost begin and end, with one descriptor per transaction.
+TEST_F(WireTest, BatchTransactionsAreAnnouncedWithTheirDescriptor) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  client.Batch("BEGIN TRANSACTION");
+  const Bytes first = TransactionDescriptor(client.ReadMessage(), kBeganTransaction);
+  client.Batch("BEGIN TRAN; COMMIT TRAN");  // nested: no change to announce
+  EXPECT_EQ(TransactionChanges(client.ReadMessage()), 0u);
+  client.Batch("COMMIT TRANSACTION");
+  EXPECT_EQ(TransactionDescriptor(client.ReadMessage(), kCommittedTransaction), first);
+
+  client.Batch("BEGIN TRAN; BEGIN TRAN; ROLLBACK");
+  const Bytes both = client.ReadMessage();
+  const Bytes second = TransactionDescriptor(both, kBeganTransaction);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(TransactionDescriptor(both, kRolledBackTransaction), second);
+  ExpectSessionAnswers(client);
+}
+
+// Transactions the server opens or ends on its own are announced too.
+TEST_F(WireTest, ImplicitAndAbortedTransactionsAreAnnounced) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  client.Batch("SET XACT_ABORT ON\nBEGIN TRAN\nDECLARE @x int\nSET @x = 1 / 0");
+  const Bytes aborted = client.ReadMessage();
+  EXPECT_EQ(ReadTokens(aborted).errors, std::vector<std::uint32_t>{8134});
+  const Bytes begun = TransactionDescriptorOf(aborted, kBeganTransaction);
+  EXPECT_EQ(TransactionDescriptorOf(aborted, kRolledBackTransaction), begun);
+
+  client.Batch(
+      "SET XACT_ABORT OFF\nSET IMPLICIT_TRANSACTIONS ON\nCREATE TABLE wire_implicit (a int)");
+  const Bytes implicit = TransactionDescriptor(client.ReadMessage(), kBeganTransaction);
+  client.Batch("COMMIT");
+  EXPECT_EQ(TransactionDescriptor(client.ReadMessage(), kCommittedTransaction), implicit);
+  ExpectSessionAnswers(client);
+}
+
+TEST_F(WireTest, TransactionManagerRequestsBeginCommitAndRollBack) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  client.Batch("CREATE TABLE tm_plain (a int)");
+  client.ReadMessage();
+
+  client.TransactionRequest(kTmBegin, Concat({0x02}, TransactionName("")));
+  const Bytes descriptor = TransactionDescriptor(client.ReadMessage(), kBeganTransaction);
+  client.Batch("INSERT INTO tm_plain VALUES (1)");
+  client.ReadMessage();
+  // A named commit: the name's length counts bytes.
+  client.TransactionRequest(kTmCommit, Concat(TransactionName("tx_one"), {0x00}));
+  EXPECT_EQ(TransactionDescriptor(client.ReadMessage(), kCommittedTransaction), descriptor);
+
+  client.TransactionRequest(kTmBegin, Concat({0x00}, TransactionName("outer_tx")));
+  const Bytes second = TransactionDescriptor(client.ReadMessage(), kBeganTransaction);
+  client.Batch("INSERT INTO tm_plain VALUES (2)");
+  client.ReadMessage();
+  client.TransactionRequest(kTmRollback, Concat(TransactionName("outer_tx"), {0x00}));
+  EXPECT_EQ(TransactionDescriptor(client.ReadMessage(), kRolledBackTransaction), second);
+
+  client.Batch("UPDATE tm_plain SET a = a");
+  EXPECT_EQ(ReadTokens(client.ReadMessage()).last_count, 1u) << "the commit kept one row";
+  ExpectSessionAnswers(client);
+}
+
+// A savepoint request, and a rollback to it that keeps the transaction open.
+TEST_F(WireTest, TransactionManagerSavepointRollsBackPartOfTheTransaction) {
+  WireClient client(port());
+  ASSERT_EQ(LastDone(client.Login()), Done(0, 0, 0));
+  client.Batch("CREATE TABLE tm_save (a int)");
+  client.ReadMessage();
+  client.TransactionRequest(kTmBegin, Concat({0x00}, TransactionName("")));
+  const Bytes descriptor = TransactionDescriptor(client.ReadMessage(), kBeganTransaction);
+  client.Batch("INSERT INTO tm_save VALUES (1)");
+  client.ReadMessage();
+  client.TransactionRequest(kTmSave, TransactionName("before_two"));
+  const Tokens saved = ReadTokens(client.ReadMessage());
+  EXPECT_TRUE(saved.errors.empty());
+  EXPECT_TRUE(saved.env_changes.empty());
+  client.Batch("INSERT INTO tm_save VALUES (2), (3)");
+  client.ReadMessage();
+  client.TransactionRequest(kTmRollback, Concat(TransactionName("before_two"), {0x00}));
+  const Tokens rolled_back = ReadTokens(client.ReadMessage());
+  EXPECT_TRUE(rolled_back.errors.empty());
+  EXPECT_TRUE(rolled_back.env_changes.empty()) << "the transaction goes on";
+  client.Batch("UPDATE tm_save SET a = a");
+  EXPECT_EQ(ReadTokens(client.ReadMessage()).last_count, 1u);
+  // Commit and begin again in one request.
+  client.TransactionRequest(kTmCommit, Concat(TransactionName(""), {0x01, 0x00, 0x00}));
+  const Bytes both = client.ReadMessage();
+  EXPECT_EQ(TransactionDescriptor(both, kCommittedTransaction), descriptor);
+  EXPECT_NE(TransactionDescriptor(both, kBeganTransaction), descriptor);
+  client.TransactionRequest(kTmRollback, Concat(TransactionName("no_such_savepoint"), {0x00}));
+  EXPECT_EQ(ReadTokens(client.ReadMessage()).errors, std::vector<std::uint32_t>{6401});
   ExpectSessionAnswers(client);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol_error.h"
+#include "unsupported_request.h"
 
 namespace standin::tds {
 namespace {
@@ -173,12 +174,36 @@ TEST(ParamDecodingTest, RefusesParametersThatLie) {
       {"date after 9999", {0x28, 3, 0xDB, 0xB9, 0x37}},
       {"time(0) at the next midnight", {0x29, 0, 3, 0x80, 0x51, 0x01}},
       {"datetime2(0) after 9999", {0x2A, 0, 6, 0, 0, 0, 0xDB, 0xB9, 0x37}},
-      {"unsupported xml", {0xF1, 0}},
+      {"a type SQL Server does not have", {0x01, 0}},
   };
   for (const Case& c : cases) {
     B bytes = ParamBytes(c.bytes);
     ByteReader in(bytes);
     EXPECT_THROW(ReadParam(in), ProtocolError) << c.what;
+  }
+}
+
+// Types SQL Server has and the stand-in lacks are refused in words: the
+// session answers the call with an error and goes on.
+TEST(ParamDecodingTest, RefusesTypesItLacksInWords) {
+  const struct {
+    B bytes;
+    const char* what;
+  } cases[] = {{{0xF1, 0}, "xml parameters"},
+               {{0x62, 0, 0, 0, 0}, "sql_variant parameters"},
+               {{0xF0, 0, 0}, "CLR type parameters"},
+               {{0xF3, 0}, "table-valued parameters"}};
+  for (const auto& c : cases) {
+    B bytes = ParamBytes(c.bytes);
+    ByteReader in(bytes);
+    try {
+      ReadParam(in);
+      ADD_FAILURE() << c.what << " accepted";
+    } catch (const UnsupportedRequest& e) {
+      EXPECT_EQ(e.messages().at(0).number, 40000);
+      EXPECT_EQ(e.messages().at(0).text,
+                std::string("The stand-in server does not support ") + c.what + ".");
+    }
   }
 }
 

@@ -107,7 +107,10 @@ std::optional<TableInfo> Find(sqlite3* db, const std::string& schema, const std:
   while (x.Step()) {
     IndexInfo index;
     index.name = AsString(x.Column(0));
-    index.unique = AsInt(x.Column(1)) != 0;
+    // is_unique: 0 no, 1 a unique index, 2 a UNIQUE constraint's index.
+    std::int64_t unique = AsInt(x.Column(1));
+    index.unique = unique != 0;
+    index.constraint = unique == 2;
     std::string cols = AsString(x.Column(2));
     std::size_t start = 0;
     while (start <= cols.size()) {
@@ -160,7 +163,7 @@ void AddIndex(sqlite3* db, const TableInfo& table, const IndexInfo& index) {
   for (const std::string& c : index.columns) cols += (cols.empty() ? "" : "\x1f") + c;
   SqliteStatement s(
       db, "INSERT INTO " + T(table.schema, "__standin_indexes") + " VALUES (?1, ?2, ?3, ?4)");
-  s.Bind({table.stored_name, index.name, std::int64_t{index.unique}, cols});
+  s.Bind({table.stored_name, index.name, std::int64_t{index.constraint ? 2 : index.unique}, cols});
   s.Step();
 }
 

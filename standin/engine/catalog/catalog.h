@@ -27,6 +27,7 @@ struct IndexInfo {
   std::string name;
   bool unique = false;
   std::vector<std::string> columns;
+  bool constraint = false;  // made by a UNIQUE constraint, whose violation is 2627, not 2601
 };
 
 struct TableInfo {

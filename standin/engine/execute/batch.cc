@@ -1,6 +1,6 @@
 // Running requests: batches statement by statement, with SQL Server's rules
 // for which errors end a batch, and the statements that only change the
-// session (SET, USE, KILL, transactions, IF, EXEC).
+// session (USE, KILL, IF, EXEC; SET and transactions have files of their own).
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -23,41 +23,6 @@ namespace {
 // Unwinds the statements of a batch after an error that ends it.
 struct BatchAborted {};
 
-bool IsAcceptedOption(const std::string& option) {
-  static constexpr const char* kOptions[] = {"TEXTSIZE",
-                                             "ANSI_NULLS",
-                                             "ANSI_WARNINGS",
-                                             "ANSI_PADDING",
-                                             "ANSI_NULL_DFLT_ON",
-                                             "ANSI_NULL_DFLT_OFF",
-                                             "ANSI_DEFAULTS",
-                                             "CONCAT_NULL_YIELDS_NULL",
-                                             "ARITHABORT",
-                                             "ARITHIGNORE",
-                                             "NUMERIC_ROUNDABORT",
-                                             "CURSOR_CLOSE_ON_COMMIT",
-                                             "IMPLICIT_TRANSACTIONS",
-                                             "XACT_ABORT",
-                                             "DATEFIRST",
-                                             "ROWCOUNT",
-                                             "NO_BROWSETABLE",
-                                             "FMTONLY",
-                                             "STATISTICS",
-                                             "SHOWPLAN_TEXT",
-                                             "SHOWPLAN_ALL",
-                                             "SHOWPLAN_XML",
-                                             "QUERY_GOVERNOR_COST_LIMIT",
-                                             "REMOTE_PROC_TRANSACTIONS",
-                                             "FORCEPLAN",
-                                             "NOEXEC",
-                                             "PARSEONLY",
-                                             "OFFSETS",
-                                             "CONTEXT_INFO"};
-  for (const char* o : kOptions)
-    if (option == o) return true;
-  return false;
-}
-
 // Passes a procedure's results on and keeps its return status for
 // EXEC @status = procedure.
 class StatusCapture : public ResultSink {
@@ -72,6 +37,9 @@ class StatusCapture : public ResultSink {
   void DatabaseChanged(const std::string& old_name, const std::string& new_name) override {
     inner_.DatabaseChanged(old_name, new_name);
   }
+  void TransactionChanged(TransactionChange change, std::uint64_t descriptor) override {
+    inner_.TransactionChanged(change, descriptor);
+  }
   void ReturnStatus(std::int32_t status) override {
     status_ = status;
     inner_.ReturnStatus(status);
@@ -83,6 +51,16 @@ class StatusCapture : public ResultSink {
   std::int32_t status_ = 0;
 };
 
+// What still runs under FMTONLY: what sets up the session and the batch, and
+// the statements that hold others.
+bool RunsWhenDescribing(const Statement& statement) {
+  return std::holds_alternative<SetStmt>(statement.body) ||
+         std::holds_alternative<DeclareStmt>(statement.body) ||
+         std::holds_alternative<UseStmt>(statement.body) ||
+         std::holds_alternative<ExecStmt>(statement.body) ||
+         std::holds_alternative<std::shared_ptr<IfStmt>>(statement.body);
+}
+
 // Statements whose terminating errors SQL Server follows with 3621: those
 // that change data, which it undoes; a failed query has nothing to undo.
 bool ChangesData(const Statement& statement) {
@@ -92,6 +70,26 @@ bool ChangesData(const Statement& statement) {
          std::holds_alternative<UpdateStmt>(statement.body) ||
          std::holds_alternative<DeleteStmt>(statement.body) ||
          std::holds_alternative<CreateIndexStmt>(statement.body);
+}
+
+// The errors XACT_ABORT turns into a rollback: those of running statements,
+// not of compiling them (syntax, names) and not RAISERROR's, as on SQL Server.
+bool IsRunTimeError(const SqlError& error) {
+  for (const ServerMessage& m : error.messages()) {
+    if (!m.IsError()) continue;
+    switch (m.number) {
+      case 50000:  // RAISERROR
+      case 137:    // undeclared variable
+      case 207:    // invalid column
+      case 208:    // invalid object
+      case 209:    // ambiguous column
+      case 4104:   // multi-part identifier
+        return false;
+      default:
+        return m.severity != 15;  // 15: SQL Server's compile errors
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -127,7 +125,7 @@ void SessionImpl::Rpc(std::string_view procedure, std::vector<Param> params, Res
     try {
       CallProcedure(std::string(procedure), std::move(params), sink);
     } catch (const SqlError& e) {
-      if (deadlock_victim_) RollBackVictim();
+      if (deadlock_victim_) RollBackVictim(sink);
       ReportError(e, 1, sink);
       sink.Done(StatementDone{false, 0, true, false});
     } catch (const std::exception& e) {
@@ -166,6 +164,17 @@ std::vector<Param> SessionImpl::RunBatch(std::string_view sql, std::vector<Param
   return variables_;
 }
 
+void SessionImpl::DescribeBatch(std::string_view sql, std::vector<Param> variables,
+                                ResultSink& sink) {
+  struct Restore {
+    bool& flag;
+    bool saved;
+    ~Restore() { flag = saved; }
+  } restore{fmtonly_, fmtonly_};
+  fmtonly_ = true;
+  RunBatch(sql, std::move(variables), sink);
+}
+
 bool SessionImpl::RunStatements(const std::vector<Statement>& statements, ResultSink& sink) {
   for (const Statement& s : statements) {
     CheckCancel();
@@ -178,8 +187,13 @@ bool SessionImpl::RunStatements(const std::vector<Statement>& statements, Result
       RunStatement(s, sink);
       last_error_ = 0;
     } catch (const SqlError& e) {
-      if (deadlock_victim_) RollBackVictim();
+      if (deadlock_victim_) RollBackVictim(sink);
       ReportError(e, s.line, sink);
+      if (xact_abort_ && IsRunTimeError(e)) {
+        if (trancount_ > 0) CloseTransaction(false, sink);
+        sink.Done(StatementDone{false, 0, true, false});
+        return false;
+      }
       if (e.terminates_statement() && ChangesData(s))
         ReportError(StatementTerminated(), s.line, sink);
       sink.Done(StatementDone{false, 0, true, false});
@@ -212,6 +226,19 @@ void SessionImpl::ReportError(const SqlError& error, int line, ResultSink& sink)
 }
 
 void SessionImpl::RunStatement(const Statement& statement, ResultSink& sink) {
+  if (rowcount_limit_ > 0 && ChangesData(statement) &&
+      !std::holds_alternative<CreateIndexStmt>(statement.body))
+    throw NotSupported("SET ROWCOUNT on INSERT, UPDATE or DELETE");
+  if (fmtonly_ && !RunsWhenDescribing(statement)) {
+    if (const auto* select = std::get_if<std::shared_ptr<engine::Select>>(&statement.body);
+        select && !(*select)->into) {
+      Translator t(*this);
+      std::string sql;
+      sink.Columns(t.Query(**select, nullptr, sql));
+    }
+    sink.Done(StatementDone{});
+    return;
+  }
   // Under IMPLICIT_TRANSACTIONS a statement that changes data opens a transaction.
   if (implicit_transactions_ && trancount_ == 0 &&
       (std::holds_alternative<InsertStmt>(statement.body) ||
@@ -219,12 +246,7 @@ void SessionImpl::RunStatement(const Statement& statement, ResultSink& sink) {
        std::holds_alternative<DeleteStmt>(statement.body) ||
        std::holds_alternative<CreateTableStmt>(statement.body) ||
        std::holds_alternative<DropTableStmt>(statement.body))) {
-    try {
-      db_.Exec("BEGIN");
-    } catch (const SqliteFailure& f) {
-      Rethrow(f);
-    }
-    trancount_ = 1;
+    OpenTransaction("", sink);
   }
   std::visit(
       [&](const auto& body) {
@@ -285,7 +307,9 @@ void SessionImpl::RunStatement(const Statement& statement, ResultSink& sink) {
           Declare(body, sink);
         } else if constexpr (std::is_same_v<T, AssignStmt>) {
           Assign(body.name, *body.value);
-          sink.Done(StatementDone{});
+          // A simple assignment counts one row; only a procedure's DONEINPROC shows it.
+          rowcount_ = 1;
+          sink.Done(StatementDone{procedure_depth_ > 0 && !nocount_, 1, false, false});
         } else if constexpr (std::is_same_v<T, TransactionStmt>) {
           Transaction(body, sink);
         } else if constexpr (std::is_same_v<T, std::shared_ptr<IfStmt>>) {
@@ -295,65 +319,6 @@ void SessionImpl::RunStatement(const Statement& statement, ResultSink& sink) {
         }
       },
       statement.body);
-}
-
-void SessionImpl::Set(const SetStmt& s, ResultSink& sink) {
-  std::string value = UpperCase(s.value);
-  bool on = value == "ON";
-  for (const std::string& option : s.options) {
-    if (option == "LOCK_TIMEOUT") {
-      if (s.expr) {
-        Param p = Variable(s.expr->text);
-        lock_timeout_ms_ = IsNull(p.value) ? -1 : static_cast<int>(std::get<std::int64_t>(p.value));
-      } else {
-        try {
-          lock_timeout_ms_ = std::stoi(s.value);
-        } catch (const std::exception&) {
-          throw SyntaxError(s.value);
-        }
-      }
-    } else if (option == "QUOTED_IDENTIFIER") {
-      quoted_identifier_ = on;
-    } else if (option == "IMPLICIT_TRANSACTIONS") {
-      implicit_transactions_ = on;
-    } else if (option == "NOCOUNT") {
-      nocount_ = on;
-    } else if (option == "DATEFORMAT") {
-      std::optional<DateOrder> order = DateOrderFromName(s.value);
-      if (!order)
-        throw StatementOnly(
-            Msg(2741, 16, 1, "SET DATEFORMAT date order '" + s.value + "' is invalid."));
-      functions_.date_order = *order;
-    } else if (option == "IDENTITY_INSERT") {
-      SetIdentityInsert(s.table, on);
-    } else if (option == "TRANSACTION") {
-      SetIsolationLevel(UpperCase(s.value));
-    } else if (option == "DEADLOCK_PRIORITY") {
-      SetDeadlockPriority(s);
-    } else if (option == "LANGUAGE") {
-      language_ = s.value;
-      functions_.date_order = DateOrder::Mdy;
-    } else if (!IsAcceptedOption(option)) {
-      throw BatchAbort(Msg(195, 15, 1, "'" + option + "' is not a recognized SET option."));
-    }
-  }
-  sink.Done(StatementDone{});
-}
-
-void SessionImpl::SetIdentityInsert(const ObjectName& name, bool on) {
-  TableInfo table = Table(name);
-  bool has_identity = false;
-  for (const ColumnInfo& c : table.columns) has_identity = has_identity || c.identity;
-  if (!has_identity) throw NoIdentityColumn(table.name);
-  std::string key = table.schema + "." + table.stored_name;
-  if (!on) {
-    if (identity_insert_ == key) identity_insert_.clear();
-    return;
-  }
-  if (!identity_insert_.empty() && identity_insert_ != key)
-    throw IdentityInsertElsewhere(identity_insert_name_, table.name);
-  identity_insert_ = key;
-  identity_insert_name_ = table.QualifiedName();
 }
 
 void SessionImpl::Use(const std::string& name, ResultSink& sink) {
@@ -480,40 +445,6 @@ void SessionImpl::Print(const MessageStmt& s, int line, ResultSink& sink) {
                   line};
   if (m.IsError()) throw SqlError({m}, false);
   sink.Message(m);
-  sink.Done(StatementDone{});
-}
-
-void SessionImpl::Transaction(const TransactionStmt& s, ResultSink& sink) {
-  try {
-    switch (s.kind) {
-      case TransactionStmt::Begin:
-        if (trancount_ == 0) {
-          snapshot_commits_ = engine_.Commits();
-          db_.Exec("BEGIN");
-        }
-        ++trancount_;
-        break;
-      case TransactionStmt::Commit:
-        if (trancount_ == 0) throw CommitWithoutBegin();
-        if (trancount_ == 1) {
-          db_.Exec("COMMIT");
-          if (wrote_in_transaction_) engine_.Committed();
-          trancount_ = 0;
-          EndTransactionLocks();
-        } else {
-          --trancount_;
-        }
-        break;
-      case TransactionStmt::Rollback:
-        if (trancount_ == 0) throw RollbackWithoutBegin();
-        trancount_ = 0;
-        db_.Exec("ROLLBACK");
-        EndTransactionLocks();
-        break;
-    }
-  } catch (const SqliteFailure& f) {
-    Rethrow(f);
-  }
   sink.Done(StatementDone{});
 }
 

@@ -136,7 +136,7 @@ void SessionImpl::CreateTable(const CreateTableStmt& s) {
   bool temp = name.rfind("#", 0) == 0;
   catalog::Add(db_.get(), table, temp ? session_id_ : 0);
   for (const KeyDef& u : uniques) {
-    IndexInfo index{u.name.empty() ? ConstraintName("UQ", name) : u.name, true, u.columns};
+    IndexInfo index{u.name.empty() ? ConstraintName("UQ", name) : u.name, true, u.columns, true};
     table.indexes.push_back(index);
     db_.Exec("CREATE UNIQUE INDEX " + QuoteName(schema) + "." +
              QuoteName(table.stored_name + "." + index.name) + " ON " +

@@ -41,6 +41,25 @@ std::vector<std::string> FailedColumns(const std::string& message) {
   return out;
 }
 
+// SET TEXTSIZE: a large value (text, ntext, image, the (max) types) comes
+// back cut to `size` bytes, counted as SQL Server stores it.
+Value CutToTextSize(const Value& value, const SqlType& type, std::int64_t size) {
+  bool large = type.length == SqlType::kMaxLength || type.id == TypeId::Text ||
+               type.id == TypeId::NText || type.id == TypeId::Image;
+  if (!large || IsNull(value)) return value;
+  if (const auto* bytes = std::get_if<Bytes>(&value)) {
+    if (bytes->size() <= static_cast<std::size_t>(size)) return value;
+    return Bytes(bytes->begin(), bytes->begin() + size);
+  }
+  const auto* text = std::get_if<std::string>(&value);
+  if (!text) return value;
+  std::size_t chars = static_cast<std::size_t>(IsUnicode(type.id) ? size / 2 : size);
+  std::vector<char32_t> decoded = DecodeUtf8(*text);
+  if (decoded.size() <= chars) return value;
+  decoded.resize(chars);
+  return EncodeUtf8(decoded);
+}
+
 bool SameColumns(std::vector<std::string> a, std::vector<std::string> b) {
   if (a.size() != b.size()) return false;
   for (std::string& s : a) s = UpperCase(s);
@@ -121,10 +140,12 @@ void SessionImpl::Select(const engine::Select& s, ResultSink& sink) {
   sink.Columns(columns);
   std::int64_t count = 0;
   std::vector<Value> row(columns.size());
-  while (Step(*st)) {
+  while ((rowcount_limit_ == 0 || count < rowcount_limit_) && Step(*st)) {
     CheckCancel();
-    for (std::size_t i = 0; i < columns.size(); ++i)
+    for (std::size_t i = 0; i < columns.size(); ++i) {
       row[i] = FromStorage(st->Column(static_cast<int>(i)), columns[i].type);
+      if (textsize_ != kNoTextSize) row[i] = CutToTextSize(row[i], columns[i].type, textsize_);
+    }
     sink.Row(row);
     ++count;
   }
@@ -150,12 +171,16 @@ void SessionImpl::DuplicateKey(const TableInfo& table, const std::string& messag
   std::sort(pk.begin(), pk.end());
   std::vector<std::string> pk_columns;
   for (const auto& [ordinal, name] : pk) pk_columns.push_back(name);
+  // These messages name the table by schema and name only.
+  const std::string object = "dbo." + table.name;
   if (!pk_columns.empty() && SameColumns(pk_columns, failed))
-    throw PrimaryKeyViolation(table.pk_name, table.QualifiedName(), key_of(pk_columns));
-  for (const IndexInfo& index : table.indexes)
-    if (index.unique && SameColumns(index.columns, failed))
-      throw UniqueIndexViolation(table.QualifiedName(), index.name, key_of(index.columns));
-  throw UniqueIndexViolation(table.QualifiedName(), "?", key_of(failed));
+    throw PrimaryKeyViolation(table.pk_name, object, key_of(pk_columns));
+  for (const IndexInfo& index : table.indexes) {
+    if (!index.unique || !SameColumns(index.columns, failed)) continue;
+    if (index.constraint) throw UniqueKeyViolation(index.name, object, key_of(index.columns));
+    throw UniqueIndexViolation(object, index.name, key_of(index.columns));
+  }
+  throw UniqueIndexViolation(object, "?", key_of(failed));
 }
 
 void SessionImpl::Insert(const InsertStmt& s, ResultSink& sink) {

@@ -226,10 +226,16 @@ Param SessionImpl::Variable(const std::string& name) {
     if (v == "@@LANGUAGE") return Named(name, nvarchar(128), language_);
     if (v == "@@LOCK_TIMEOUT")
       return Named(name, MakeType(TypeId::Int), std::int64_t{lock_timeout_ms_});
-    if (v == "@@TEXTSIZE") return Named(name, MakeType(TypeId::Int), std::int64_t{2147483647});
+    if (v == "@@TEXTSIZE") return Named(name, MakeType(TypeId::Int), textsize_);
     if (v == "@@MAX_PRECISION") return Named(name, MakeType(TypeId::TinyInt), std::int64_t{38});
-    if (v == "@@DATEFIRST") return Named(name, MakeType(TypeId::TinyInt), std::int64_t{7});
-    if (v == "@@OPTIONS") return Named(name, MakeType(TypeId::Int), std::int64_t{5496});
+    if (v == "@@DATEFIRST")
+      return Named(name, MakeType(TypeId::TinyInt), std::int64_t{functions_.date_first});
+    if (v == "@@OPTIONS") {
+      std::int64_t options = (options_ & ~(2 | 256 | 512 | 16384)) |
+                             (implicit_transactions_ ? 2 : 0) | (quoted_identifier_ ? 256 : 0) |
+                             (nocount_ ? 512 : 0) | (xact_abort_ ? 16384 : 0);
+      return Named(name, MakeType(TypeId::Int), options);
+    }
     if (v == "@@MICROSOFTVERSION")
       return Named(name, MakeType(TypeId::Int), std::int64_t{251660240});
     if (v == "@@NESTLEVEL" || v == "@@PROCID")

@@ -64,6 +64,9 @@ class SessionImpl : public engine::Resolver {
   // Parses and runs a batch with `variables` as its parameters; returns them
   // as the batch left them (for output parameters).
   std::vector<Param> RunBatch(std::string_view sql, std::vector<Param> variables, ResultSink& sink);
+  // Runs a batch as SET FMTONLY ON runs it, with `variables` NULL: its
+  // queries describe their columns and nothing else runs but SET and DECLARE.
+  void DescribeBatch(std::string_view sql, std::vector<Param> variables, ResultSink& sink);
   // Runs statements; false when one failed in a way that ends the batch.
   bool RunStatements(const std::vector<engine::Statement>& statements, ResultSink& sink);
   void RunStatement(const engine::Statement& statement, ResultSink& sink);
@@ -78,6 +81,15 @@ class SessionImpl : public engine::Resolver {
   void Wait(const engine::WaitStmt& s);
   void Assign(const std::string& name, const engine::Expr& value);
   void Transaction(const engine::TransactionStmt& s, ResultSink& sink);
+  // Opens the outermost transaction (@@TRANCOUNT 0 -> 1) and announces it.
+  void OpenTransaction(const std::string& name, ResultSink& sink);
+  // Commits or rolls back the whole transaction, ends its locks and announces it.
+  void CloseTransaction(bool commit, ResultSink& sink);
+  // ROLLBACK TRAN name: to the savepoint of that name, or the whole transaction
+  // when it is the transaction's own name (6401 when neither).
+  void RollbackTo(const std::string& name, ResultSink& sink);
+  // The SQLite savepoint that stands for SAVE TRAN `name`.
+  static std::string Savepoint(const std::string& name);
   bool Evaluate(const engine::Expr& condition);
   void Exec(const engine::ExecStmt& s, ResultSink& sink);
   void CheckCancel() const;
@@ -121,6 +133,10 @@ class SessionImpl : public engine::Resolver {
   void Prepare(std::vector<Param> params, ResultSink& sink, bool execute);
   void Execute(std::vector<Param> params, ResultSink& sink);
   void Unprepare(std::vector<Param> params, ResultSink& sink);
+  // sp_describe_first_result_set: a row per column of the batch's first result set.
+  void DescribeFirstResultSet(std::vector<Param> params, ResultSink& sink);
+  // The declared parameters of "@P1 int,@P2 varchar(30)", each NULL.
+  std::vector<Param> DeclaredNulls(const std::string& declaration);
   void PrimaryKeys(std::vector<Param> params, ResultSink& sink);
   void Columns(std::vector<Param> params, ResultSink& sink);
   void Tables(std::vector<Param> params, ResultSink& sink);
@@ -152,7 +168,7 @@ class SessionImpl : public engine::Resolver {
   // Releases the transaction's locks once it committed or rolled back.
   void EndTransactionLocks();
   // After a deadlock victim's 1205: its transaction is rolled back, as SQL Server does.
-  void RollBackVictim();
+  void RollBackVictim(ResultSink& sink);
   void SetIsolationLevel(const std::string& words);
   void SetDeadlockPriority(const engine::SetStmt& s);
   static std::string TableResource(const engine::TableInfo& table);
@@ -202,9 +218,27 @@ class SessionImpl : public engine::Resolver {
   int lock_timeout_ms_ = -1;
   bool quoted_identifier_ = true;
   bool nocount_ = false;
+  bool xact_abort_ = false;
+  bool fmtonly_ = false;
+  // SET options @@OPTIONS reports that no member above holds; SQL Server's
+  // defaults for an ODBC session.
+  int options_ = 5496;
+  static constexpr std::int64_t kNoTextSize = 2147483647;
+  std::int64_t textsize_ = kNoTextSize;  // bytes of a large value a query returns
+  std::int64_t rowcount_limit_ =
+      0;  // SET ROWCOUNT: rows a query returns, 0 for all  // queries describe their columns only;
+          // nothing that changes data runs  // a run-time error rolls the transaction back and ends
+          // the batch
   bool implicit_transactions_ = false;
   int trancount_ = 0;
+  // The open transaction: what names it on the wire, its BEGIN TRAN name and
+  // its savepoints in the order they were made (SAVE TRAN may reuse a name).
+  std::uint64_t transaction_descriptor_ = 0;
+  std::uint32_t transactions_begun_ = 0;
+  std::string transaction_name_;
+  std::vector<std::string> savepoints_;
   std::int64_t rowcount_ = 0;
+  int procedure_depth_ = 0;  // procedure calls under way: their statements end in DONEINPROC
   std::int32_t last_error_ = 0;
   std::optional<std::int64_t> last_identity_;
   std::chrono::steady_clock::time_point busy_since_;

@@ -100,6 +100,8 @@ void SessionImpl::RefreshSnapshot() {
     try {
       db_.Exec("COMMIT");
       db_.Exec("BEGIN");
+      // With nothing written, every savepoint marks the same state: the start.
+      for (const std::string& name : savepoints_) db_.Exec("SAVEPOINT " + Savepoint(name));
     } catch (const SqliteFailure&) {
       // A statement of the session is still reading: keep the snapshot it reads.
     }
@@ -123,17 +125,13 @@ void SessionImpl::EndTransactionLocks() {
   lock_owner_.work = 0;
 }
 
-void SessionImpl::RollBackVictim() {
+void SessionImpl::RollBackVictim(ResultSink& sink) {
   deadlock_victim_ = false;
   if (trancount_ > 0) {
-    trancount_ = 0;
-    try {
-      db_.Exec("ROLLBACK");
-    } catch (const SqliteFailure&) {
-      // SQLite has already rolled the transaction back.
-    }
+    CloseTransaction(false, sink);
+  } else {
+    EndTransactionLocks();
   }
-  EndTransactionLocks();
 }
 
 void SessionImpl::SetIsolationLevel(const std::string& words) {

@@ -239,8 +239,11 @@ struct KillStmt {
   ExprPtr spid;
 };
 
+// BEGIN/COMMIT/ROLLBACK/SAVE TRAN [name]: the name as written (a word or a
+// @variable holding it), empty when none.
 struct TransactionStmt {
-  enum Kind { Begin, Commit, Rollback } kind = Begin;
+  enum Kind { Begin, Commit, Rollback, Save } kind = Begin;
+  std::string name;
 };
 
 // IF [NOT] EXISTS (...) / IF OBJECT_ID(...) IS [NOT] NULL  statement [ELSE statement]

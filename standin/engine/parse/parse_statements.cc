@@ -11,6 +11,8 @@ Statement Parser::StatementAt(bool first_in_batch) {
   const Token& t = Peek();
   if (t.Is("SELECT") || t.IsSymbol("(")) {
     s.body = SelectChain();
+  } else if ((t.Is("INSERT") && Peek(1).Is("BULK")) || t.Is("BULK")) {
+    throw NotSupported("bulk load");
   } else if (t.Is("INSERT")) {
     s.body = Insert();
   } else if (t.Is("UPDATE")) {
@@ -75,12 +77,18 @@ Statement Parser::StatementAt(bool first_in_batch) {
   } else if (t.Is("BEGIN")) {
     Take();
     if (!Accept("TRAN") && !Accept("TRANSACTION")) Fail();
-    SkipTransactionName();
-    s.body = TransactionStmt{TransactionStmt::Begin};
+    s.body = TransactionStmt{TransactionStmt::Begin, TransactionName()};
+  } else if (t.Is("SAVE")) {
+    Take();
+    if (!Accept("TRAN") && !Accept("TRANSACTION")) Fail();
+    std::string name = TransactionName();
+    if (name.empty()) Fail();
+    s.body = TransactionStmt{TransactionStmt::Save, name};
   } else if (t.Is("COMMIT") || t.Is("ROLLBACK")) {
     bool commit = Take().Is("COMMIT");
-    if (Accept("TRAN") || Accept("TRANSACTION") || Accept("WORK")) SkipTransactionName();
-    s.body = TransactionStmt{commit ? TransactionStmt::Commit : TransactionStmt::Rollback};
+    std::string name;
+    if (Accept("TRAN") || Accept("TRANSACTION") || Accept("WORK")) name = TransactionName();
+    s.body = TransactionStmt{commit ? TransactionStmt::Commit : TransactionStmt::Rollback, name};
   } else if (t.Is("IF")) {
     s.body = If();
   } else if (t.Is("PRINT")) {
@@ -110,10 +118,11 @@ Statement Parser::StatementAt(bool first_in_batch) {
   return s;
 }
 
-void Parser::SkipTransactionName() {
+std::string Parser::TransactionName() {
   if ((Peek().kind == TokenKind::Word && !IsClauseWord(Peek())) ||
       Peek().kind == TokenKind::QuotedName || Peek().kind == TokenKind::Variable)
-    Take();
+    return Take().text;
+  return "";
 }
 
 std::shared_ptr<IfStmt> Parser::If() {
@@ -235,6 +244,9 @@ ExprPtr Parser::TopValue() {
 StatementBody Parser::Create() {
   Expect("CREATE");
   if (Accept("TABLE")) return CreateTable();
+  // Code kept in the database: the program keeps its own in the client.
+  for (const char* kind : {"PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "VIEW", "TYPE"})
+    if (Peek().Is(kind)) throw NotSupported("CREATE " + Upper(Take().text));
   if (Accept("DATABASE")) {
     CreateDatabaseStmt s{Name()};
     while (!AtEnd() && !Peek().IsSymbol(";") && !StartsStatement()) Take();  // ON/LOG ON/COLLATE
@@ -376,6 +388,9 @@ SqlType Parser::Type(int column, bool declaration) {
   std::string name = Name();
   if (CompareCi(name, "double") == 0 && Accept("precision")) name = "float";
   std::optional<TypeId> id = TypeFromName(name);
+  for (const char* known : {"xml", "sql_variant", "hierarchyid", "geography", "geometry",
+                            "datetimeoffset", "timestamp", "rowversion"})
+    if (!id && CompareCi(name, known) == 0) throw NotSupported("the " + LowerCase(name) + " type");
   if (!id && !declaration)
     throw BatchAbort(Msg(243, 16, 1, "Type " + name + " is not a defined system type."));
   if (!id) throw UnknownType(column, name);

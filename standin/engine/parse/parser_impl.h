@@ -91,7 +91,8 @@ class Parser {
 
   // ---- statements (parse_statements.cc) ----
   Statement StatementAt(bool first_in_batch);
-  void SkipTransactionName();
+  // The optional name after BEGIN/COMMIT/ROLLBACK/SAVE TRAN, empty when none.
+  std::string TransactionName();
   std::shared_ptr<IfStmt> If();
   std::vector<Statement> Block();
   ObjectName Object();

@@ -89,8 +89,23 @@ std::vector<Param> SessionImpl::BindDeclared(const std::string& declaration,
   return out;
 }
 
+std::vector<Param> SessionImpl::DeclaredNulls(const std::string& declaration) {
+  std::vector<Param> out;
+  for (const Declared& d : ParseDeclaration(declaration)) {
+    SqlType type = d.type;
+    type.nullable = true;
+    out.push_back(Param{d.name, type, Value{}, false});
+  }
+  return out;
+}
+
 void SessionImpl::CallProcedure(const std::string& name, std::vector<Param> params,
                                 ResultSink& sink) {
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(procedure_depth_);
   std::string n = LowerCase(
       name.substr(name.find_last_of('.') == std::string::npos ? 0 : name.find_last_of('.') + 1));
   if (n == "sp_executesql") return ExecuteSql(std::move(params), sink);
@@ -98,6 +113,7 @@ void SessionImpl::CallProcedure(const std::string& name, std::vector<Param> para
   if (n == "sp_prepexec") return Prepare(std::move(params), sink, true);
   if (n == "sp_execute") return Execute(std::move(params), sink);
   if (n == "sp_unprepare") return Unprepare(std::move(params), sink);
+  if (n == "sp_describe_first_result_set") return DescribeFirstResultSet(std::move(params), sink);
   if (n == "sp_getapplock") return GetAppLock(std::move(params), sink);
   if (n == "sp_releaseapplock") return ReleaseAppLock(std::move(params), sink);
   if (n == "sp_pkeys") return PrimaryKeys(std::move(params), sink);
@@ -107,6 +123,7 @@ void SessionImpl::CallProcedure(const std::string& name, std::vector<Param> para
   if (n == "sp_special_columns") return SpecialColumns(std::move(params), sink);
   if (n == "sp_datatype_info" || n == "sp_datatype_info_90" || n == "sp_datatype_info_100")
     return TypeInfo(std::move(params), sink);
+  if (n.rfind("sp_cursor", 0) == 0) throw NotSupported("server cursors (" + n + ")");
   throw UnknownProcedure(name);
 }
 
@@ -132,31 +149,18 @@ void SessionImpl::Prepare(std::vector<Param> params, ResultSink& sink, bool exec
   const Param* stmt = Arg(params, 2, "@stmt");
   if (!stmt) throw MissingParameter(execute ? "sp_prepexec" : "sp_prepare", "@stmt");
   std::string sql = ArgText(stmt);
-  std::vector<Statement> parsed = ParseBatch(sql, quoted_identifier_);
-  std::vector<Declared> declared = ParseDeclaration(declaration);
+  // A statement or declaration that does not parse fails before a handle is given.
+  ParseBatch(sql, quoted_identifier_);
+  ParseDeclaration(declaration);
   std::int32_t handle = next_handle_++;
   prepared_[handle] = Prepared{declaration, sql};
   if (execute) {
     std::vector<Param> values =
         BindDeclared(declaration, Rest(std::move(params), 3, {"@handle", "@params", "@stmt"}));
     RunBatch(sql, std::move(values), sink);
-  } else if (parsed.size() == 1 &&
-             std::holds_alternative<std::shared_ptr<engine::Select>>(parsed[0].body)) {
-    // Describe the result set, as SQL Server does for a prepared query.
-    std::vector<Param> saved = std::move(variables_);
-    for (const Declared& d : declared) variables_.push_back(Param{d.name, d.type, Value{}, false});
-    try {
-      Translator t(*this);
-      std::string ignored;
-      std::vector<Column> columns =
-          t.Query(*std::get<std::shared_ptr<engine::Select>>(parsed[0].body), nullptr, ignored);
-      variables_ = std::move(saved);
-      sink.Columns(columns);
-      sink.Done(StatementDone{});
-    } catch (...) {
-      variables_ = std::move(saved);
-      throw;
-    }
+  } else {
+    // Describe the result sets, as SQL Server does for a prepared statement.
+    DescribeBatch(sql, DeclaredNulls(declaration), sink);
   }
   sink.ReturnStatus(0);
   SqlType int_type = MakeType(TypeId::Int);

@@ -192,6 +192,13 @@ void DateDiffFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+// How many days `days` (since 1900-01-01, a Monday) lies after the start of
+// its week, when weeks start on `date_first` (1 Monday .. 7 Sunday).
+std::int64_t DaysIntoWeek(std::int64_t days, int date_first) {
+  std::int64_t monday_based = ((days % 7) + 7) % 7;  // 0 = Monday
+  return ((monday_based + 1 - date_first) % 7 + 7) % 7;
+}
+
 // tsql_datepart(part, value)
 void DatePartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -199,6 +206,7 @@ void DatePartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     std::string name = Text(argv[0]);
     std::optional<Part> part = PartFromName(name);
     if (!part) BadPart(name, "datepart");
+    int date_first = static_cast<FunctionContext*>(sqlite3_user_data(ctx))->date_first;
     DateTimeParts p = ParseCanonical(Text(argv[1]));
     std::int64_t days = Days(p);
     std::int64_t v = 0;
@@ -220,13 +228,12 @@ void DatePartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
         break;
       case Part::Week: {
         std::int64_t jan1 = DaysSince1900(p.year, 1, 1);
-        std::int64_t jan1_weekday = ((jan1 % 7) + 7 + 1) % 7;  // 0 = Sunday
-        v = (days - jan1 + jan1_weekday) / 7 + 1;
+        v = (days - jan1 + DaysIntoWeek(jan1, date_first)) / 7 + 1;
         break;
       }
       case Part::Weekday:
-        v = ((days % 7) + 7 + 1) % 7 + 1;
-        break;  // Sunday = 1
+        v = DaysIntoWeek(days, date_first) + 1;
+        break;
       case Part::Hour:
         v = p.hour;
         break;

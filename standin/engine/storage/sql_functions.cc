@@ -7,6 +7,7 @@
 #include "storage/storage.h"
 #include "values/collation.h"
 #include "values/convert.h"
+#include "values/sql_types.h"
 
 namespace standin::engine {
 
@@ -120,6 +121,39 @@ void DivideFn(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool modulo)
   });
 }
 
+bool FitsInteger(TypeId type, std::int64_t v) {
+  switch (type) {
+    case TypeId::TinyInt:
+      return v >= 0 && v <= 255;
+    case TypeId::SmallInt:
+      return v >= -32768 && v <= 32767;
+    case TypeId::Int:
+      return v >= -2147483648LL && v <= 2147483647LL;
+    default:
+      return true;
+  }
+}
+
+// tsql_add/subtract/multiply(a, b, result type id): integer arithmetic whose
+// result must fit its type, as SQL Server checks it (8115).
+void IntegerArithmeticFn(sqlite3_context* ctx, sqlite3_value** argv, char op) {
+  if (AnyNull(2, argv)) return sqlite3_result_null(ctx);
+  Guarded(ctx, [&] {
+    auto type = static_cast<TypeId>(sqlite3_value_int(argv[2]));
+    if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER ||
+        sqlite3_value_numeric_type(argv[1]) != SQLITE_INTEGER) {
+      double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+      return sqlite3_result_double(ctx, op == '+' ? a + b : op == '-' ? a - b : a * b);
+    }
+    std::int64_t a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]), r;
+    bool overflow = op == '+'   ? __builtin_add_overflow(a, b, &r)
+                    : op == '-' ? __builtin_sub_overflow(a, b, &r)
+                                : __builtin_mul_overflow(a, b, &r);
+    if (overflow || !FitsInteger(type, r)) throw ArithmeticOverflow(TypeName(type));
+    sqlite3_result_int64(ctx, r);
+  });
+}
+
 void UpperFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
   Result(ctx, UpperCase(Text(argv[0])));
@@ -189,6 +223,15 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context) {
   Register(
       db, "tsql_mod", 2, context,
       [](sqlite3_context* c, int n, sqlite3_value** v) { DivideFn(c, n, v, true); }, false);
+  Register(
+      db, "tsql_add", 3, context,
+      [](sqlite3_context* c, int, sqlite3_value** v) { IntegerArithmeticFn(c, v, '+'); }, false);
+  Register(
+      db, "tsql_subtract", 3, context,
+      [](sqlite3_context* c, int, sqlite3_value** v) { IntegerArithmeticFn(c, v, '-'); }, false);
+  Register(
+      db, "tsql_multiply", 3, context,
+      [](sqlite3_context* c, int, sqlite3_value** v) { IntegerArithmeticFn(c, v, '*'); }, false);
   Register(db, "tsql_upper", 1, context, UpperFn);
   Register(db, "tsql_lower", 1, context, LowerFn);
   Register(db, "tsql_len", 1, context, LenFn);

@@ -15,6 +15,7 @@ namespace standin::engine {
 // What the functions of one connection need from its session.
 struct FunctionContext {
   DateOrder date_order = DateOrder::Mdy;
+  int date_first = 7;  // SET DATEFIRST: the first day of the week, 1 Monday .. 7 Sunday
   // The SQL Server error a function raised during the last step; SQLite
   // only sees a generic failure.
   std::optional<SqlError> pending_error;

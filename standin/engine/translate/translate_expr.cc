@@ -1,5 +1,6 @@
 // Translation of expressions and search conditions.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "errors.h"
@@ -70,8 +71,8 @@ SqlType ArithmeticType(const std::string& op, const SqlType& a, const SqlType& b
   }
   bool money_a = a.id == TypeId::Money || a.id == TypeId::SmallMoney;
   bool money_b = b.id == TypeId::Money || b.id == TypeId::SmallMoney;
-  if ((money_a || money_b) && a.id != TypeId::Decimal && b.id != TypeId::Decimal)
-    return MakeType(TypeId::Money, 0, 19, 4);
+  // Money ranks above decimal: with either, the result is money.
+  if (money_a || money_b) return MakeType(TypeId::Money, 0, 19, 4);
   int p1, s1, p2, s2;
   DecimalShape(a, p1, s1);
   DecimalShape(b, p2, s2);
@@ -178,14 +179,18 @@ Typed Translator::Literal(const Expr& e) {
       if (exponent) {
         out.type = MakeType(TypeId::Float);
       } else if (dot == std::string::npos) {
-        double v = std::strtod(t.text.c_str(), nullptr);
+        // Read exactly: a double would lose digits above 2^53.
+        std::int64_t v = 0;
+        const char* end = t.text.data() + t.text.size();
+        bool fits = std::from_chars(t.text.data(), end, v).ptr == end;
         std::size_t digits = t.text.size() - (t.text[0] == '-' ? 1 : 0);
-        if (v >= -2147483648.0 && v <= 2147483647.0) {
+        if (fits && v >= -2147483648LL && v <= 2147483647LL) {
           out.type = MakeType(TypeId::Int);
           out.literal_digits = static_cast<int>(digits);
         } else if (digits <= 38) {
           out.type = MakeType(TypeId::Decimal, 0, static_cast<std::uint8_t>(digits), 0);
-          if (digits > 18) out.sql = t.text + ".0";
+          // Beyond 64 bits SQLite would read it as a double: it travels as text.
+          if (!fits) out.sql = QuoteText(t.text);
         } else {
           throw BatchAbort(Msg(1007, 15, 1,
                                "The number '" + t.text +
@@ -299,7 +304,7 @@ Typed Translator::Arithmetic(const Expr& e, const Scope& scope) {
   }
   // Next to a decimal, an integer literal counts with its own digits (2 is decimal(1,0)).
   auto shape = [](const Typed& t, const Typed& other) {
-    return t.literal_digits > 0 && IsExact(other.type.id)
+    return t.literal_digits > 0 && other.type.id == TypeId::Decimal
                ? MakeType(TypeId::Decimal, 0, static_cast<std::uint8_t>(t.literal_digits), 0)
                : t.type;
   };
@@ -312,6 +317,13 @@ Typed Translator::Arithmetic(const Expr& e, const Scope& scope) {
   }
   if (op == "^")
     return Typed{"((" + a.sql + ") | (" + b.sql + ")) - ((" + a.sql + ") & (" + b.sql + "))", type};
+  // SQLite lets integers wrap into doubles; SQL Server fails with 8115.
+  if (IsInteger(type.id) && (op == "+" || op == "-" || op == "*"))
+    return Typed{std::string(op == "+"   ? "tsql_add("
+                             : op == "-" ? "tsql_subtract("
+                                         : "tsql_multiply(") +
+                     a.sql + ", " + b.sql + ", " + std::to_string(static_cast<int>(type.id)) + ")",
+                 type};
   return Typed{"(" + a.sql + " " + op + " " + b.sql + ")", type};
 }
 

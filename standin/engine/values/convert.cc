@@ -1,6 +1,7 @@
 #include "values/convert.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,22 @@ bool IntegerInRange(TypeId id, double n) {
   }
 }
 
+bool IntegerInRange(TypeId id, std::int64_t n) {
+  return id == TypeId::BigInt || IntegerInRange(id, static_cast<double>(n));
+}
+
+// The whole part of a decimal's text ("-12.5" is -12), or nullopt when it
+// is no such text or is beyond 64 bits.
+std::optional<std::int64_t> WholePart(const std::string& text) {
+  std::string_view whole(text);
+  whole = whole.substr(0, whole.find('.'));
+  if (!whole.empty() && whole[0] == '+') whole.remove_prefix(1);
+  std::int64_t n = 0;
+  auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), n);
+  if (error != std::errc() || end != whole.data() + whole.size()) return std::nullopt;
+  return n;
+}
+
 Value ToInteger(const Value& v, const SqlType& from, const SqlType& to) {
   if (auto* s = std::get_if<std::string>(&v); s && IsCharacter(from.id)) {
     std::string t = Trim(*s);
@@ -88,10 +105,13 @@ Value ToInteger(const Value& v, const SqlType& from, const SqlType& to) {
   }
   if (IsNumeric(from.id)) {
     if (to.id == TypeId::Bit) return std::int64_t{AsDouble(v) != 0};
-    if (auto* i = std::get_if<std::int64_t>(&v)) {
-      if (!IntegerInRange(to.id, static_cast<double>(*i)))
-        throw ArithmeticOverflow(TypeName(to.id));
-      return *i;
+    std::optional<std::int64_t> whole;
+    if (auto* i = std::get_if<std::int64_t>(&v)) whole = *i;
+    // A decimal's text converts digit for digit: a double would lose those above 2^53.
+    if (auto* s = std::get_if<std::string>(&v)) whole = WholePart(*s);
+    if (whole) {
+      if (!IntegerInRange(to.id, *whole)) throw ArithmeticOverflow(TypeName(to.id));
+      return *whole;
     }
     double n = std::trunc(AsDouble(v));
     if (!IntegerInRange(to.id, n)) throw ArithmeticOverflow(TypeName(to.id));
@@ -218,10 +238,48 @@ Value ToGuid(const Value& v, const SqlType& from, const SqlType& to) {
   return t;
 }
 
+// nchar and nvarchar text as SQL Server holds it, and so as binary shows it: UTF-16LE.
+Bytes Utf16Le(std::string_view utf8) {
+  Bytes out;
+  auto unit = [&](char32_t u) {
+    out.push_back(static_cast<std::uint8_t>(u));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+  };
+  for (char32_t c : DecodeUtf8(utf8)) {
+    if (c < 0x10000) {
+      unit(c);
+    } else {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+// Binary read as UTF-16LE text; an odd last byte is dropped, a lone surrogate is U+FFFD.
+std::string FromUtf16Le(const Bytes& bytes) {
+  std::vector<char32_t> chars;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t u = bytes[i] | (bytes[i + 1] << 8);
+    if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+      char32_t low = bytes[i + 2] | (bytes[i + 3] << 8);
+      if (low >= 0xDC00 && low < 0xE000) {
+        chars.push_back(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    chars.push_back(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+  }
+  return EncodeUtf8(chars);
+}
+
 Value ToBinary(const Value& v, const SqlType& from, const SqlType& to, ConvertMode mode) {
   Bytes bytes;
   if (auto* b = std::get_if<Bytes>(&v)) {
     bytes = *b;
+  } else if (auto* s = std::get_if<std::string>(&v); s && IsUnicode(from.id)) {
+    bytes = Utf16Le(*s);
   } else if (auto* s = std::get_if<std::string>(&v); s && IsCharacter(from.id)) {
     bytes.assign(s->begin(), s->end());
   } else if (auto* i = std::get_if<std::int64_t>(&v)) {
@@ -243,7 +301,8 @@ Value ToBinary(const Value& v, const SqlType& from, const SqlType& to, ConvertMo
 }
 
 Value ToCharacter(const Value& v, const SqlType& from, const SqlType& to, ConvertMode mode) {
-  std::string text = ValueText(v, from);
+  const auto* binary = std::get_if<Bytes>(&v);
+  std::string text = binary && IsUnicode(to.id) ? FromUtf16Le(*binary) : ValueText(v, from);
   if (!IsUnicode(to.id)) text = ToCodePage1252(text);
   bool bounded =
       to.length != SqlType::kMaxLength && to.id != TypeId::Text && to.id != TypeId::NText;

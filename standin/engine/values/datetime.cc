@@ -81,9 +81,7 @@ bool StrEqNoCase(std::string_view a, std::string_view b) {
 
 // Reads "H:MM[:SS[.fffffff|:mmm]]" and an optional AM/PM.
 DateParse ParseTime(std::string_view text, DateTimeParts& out) {
-  std::string t;
-  for (char c : text)
-    if (c != ' ') t += c;
+  std::string t(text);
   int ampm = 0;
   if (t.size() >= 2) {
     std::string_view tail = std::string_view(t).substr(t.size() - 2);
@@ -91,6 +89,9 @@ DateParse ParseTime(std::string_view text, DateTimeParts& out) {
     if (StrEqNoCase(tail, "pm")) ampm = 2;
     if (ampm != 0) t.resize(t.size() - 2);
   }
+  // Blanks may only part the time from its AM/PM: "10:11:1 0" is no time.
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.find(' ') != std::string::npos) return DateParse::BadSyntax;
   std::vector<std::string> parts;
   std::string fraction;
   bool fraction_is_ms = false;
