@@ -17,7 +17,8 @@
 namespace {
 
 // How many times the pass reads and decides, when the jail changes under it
-// or the server picks its write as a deadlock victim, before it gives up.
+// or the server picks one of its statements as a deadlock victim, before it
+// gives up.
 constexpr int kAttempts = 3;
 
 // The transaction the flags are written in. Left without Commit() (the jail
@@ -216,8 +217,7 @@ class SetBasedPass {
   // that of the decisions written.
   void Run() {
     for (int attempt = 1;; ++attempt) {
-      ReadAndDecide();
-      if (FWrites == TFlagWrites::DryRun || WriteDecidedFlags()) break;
+      if (ReadAndDecide() && (FWrites == TFlagWrites::DryRun || WriteDecidedFlags())) break;
       if (attempt == kAttempts) {
         throw Exception("The property tables changed while the pass wrote the flags, " +
                         std::to_string(kAttempts) + " times in a row; no flag was changed.");
@@ -236,14 +236,23 @@ class SetBasedPass {
  private:
   // Each read is a statement of its own at the session's READ COMMITTED, and
   // holds its locks only while it runs. Progress and captions are shown as
-  // the decisions are made, the log lines held back.
-  void ReadAndDecide() {
+  // the decisions are made, the log lines held back. Returns false, having
+  // decided nothing, when the server chose a read as a deadlock victim: a
+  // reader can close a cycle with booking transactions too, and reading
+  // again is all it takes.
+  bool ReadAndDecide() {
     FLog.clear();
-    OpenOrRefresh(FLocations);
-    OpenOrRefresh(FContainers);
-    FFacts.Read();
+    try {
+      OpenOrRefresh(FLocations);
+      OpenOrRefresh(FContainers);
+      FFacts.Read();
+    } catch (const Exception& error) {
+      if (!IsDeadlockVictim(error)) throw;
+      return false;
+    }
     DecideLocations(FView, FLocations, FFacts,
                     [this](const std::string& ALine) { FLog.push_back(ALine); });
+    return true;
   }
 
   // Writes the decided flags; returns false, having written none, when the

@@ -16,9 +16,9 @@
 // captions through `AView` as that pass does and holding the log back.
 // With TFlagWrites::Write it then writes the flags in one short transaction
 // (BeginAndWriteFlags) and reads them back in it: when they are not the flags
-// decided (the jail changed since the reads) or the server chose the write as
-// a deadlock victim, it rolls back, reads and decides again, at most three
-// times in all. After the commit it appends the log, which is always that of
+// decided (the jail changed since the reads) or the server chose a read or
+// the write as a deadlock victim, it rolls back, reads and decides again, at
+// most three times in all. After the commit it appends the log, which is always that of
 // the flags written, and shows the outcome.
 // Never lets an Exception escape: an error (a key outside the 32-bit range
 // included) rolls back, so that no flag changes, closes `AQuery`, appends

@@ -98,6 +98,23 @@ TEST_F(LockingTest, ReadCommittedReaderWaitsForTheWritersOutcome) {
   }
 }
 
+// A READ COMMITTED reader on SQL Server keeps a row's lock only while it
+// reads the row: waiting for a writer on one table, it holds nothing of the
+// other, so that writer goes on to change it and no deadlock forms.
+TEST_F(LockingTest, AReaderWaitingForOneTableHoldsNoneOfTheOthers) {
+  auto writer = Connect();
+  auto reader = Connect();
+  writer->Exec("BEGIN TRANSACTION");
+  writer->Exec("UPDATE B SET v = 1");
+
+  std::future<std::string> read = Start(*reader, "SELECT A.v + B.v FROM A JOIN B ON A.id = B.id");
+  ASSERT_TRUE(StillWaiting(read)) << read.get();
+  std::future<std::string> write = Start(*writer, "UPDATE A SET v = 1");
+  EXPECT_EQ(Outcome(write), "");
+  writer->Exec("COMMIT");
+  EXPECT_EQ(Outcome(read), "2");
+}
+
 TEST_F(LockingTest, RepeatableReadsKeepWritersWaitingUntilTheReaderEnds) {
   struct Case {
     const char* level;

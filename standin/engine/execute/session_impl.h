@@ -206,6 +206,11 @@ class SessionImpl : public engine::Resolver {
     LockMode mode;
     LockDuration duration;
   };
+  // Takes `pending` in order; a wait is waited holding none of the
+  // statement-long locks taken before it (see session_locks.cc).
+  void TakeAll(const std::vector<PendingLock>& pending);
+  // Takes `lock` when that needs no wait; false, having taken nothing, otherwise.
+  bool TryLock(const PendingLock& lock);
   LockOwner lock_owner_;
   Isolation isolation_ = Isolation::ReadCommitted;
   std::vector<PendingLock> pending_locks_;  // writes first, then reads

@@ -85,9 +85,50 @@ void SessionImpl::TakeLocks() {
     std::vector<PendingLock> pending = std::move(pending_locks_);
     pending_locks_.clear();
     pending_writes_ = 0;
-    for (const PendingLock& p : pending) Lock(p.resource, p.mode, p.duration);
+    TakeAll(pending);
   }
   RefreshSnapshot();
+}
+
+// SQL Server's READ COMMITTED reader keeps a row's shared lock only while it
+// reads the row, so a reader that waits for one table holds next to nothing
+// of the others. Here a statement that has to wait first lets go of the
+// statement-long locks it took, and takes them again once granted: a reader
+// holding a whole table while it waits for another would close deadlocks
+// with writers that SQL Server never forms. Locks kept to the end of the
+// transaction (writes, HOLDLOCK, REPEATABLE READ) are kept while waiting, as
+// on SQL Server.
+void SessionImpl::TakeAll(const std::vector<PendingLock>& pending) {
+  std::vector<const PendingLock*> to_take;  // the next one last
+  for (auto p = pending.rbegin(); p != pending.rend(); ++p) to_take.push_back(&*p);
+  std::vector<const PendingLock*> statement_held;
+  while (!to_take.empty()) {
+    const PendingLock& next = *to_take.back();
+    if (statement_held.empty()) {
+      Lock(next.resource, next.mode, next.duration);
+    } else if (!TryLock(next)) {
+      // `next` waits first; those let go follow it, in their order.
+      to_take.pop_back();
+      for (auto held = statement_held.rbegin(); held != statement_held.rend(); ++held) {
+        engine_.locks().Release(lock_owner_, (*held)->resource, LockDuration::Statement);
+        to_take.push_back(*held);
+      }
+      statement_held.clear();
+      to_take.push_back(&next);
+      continue;
+    }
+    to_take.pop_back();
+    if (next.duration == LockDuration::Statement) statement_held.push_back(&next);
+  }
+}
+
+bool SessionImpl::TryLock(const PendingLock& lock) {
+  try {
+    engine_.locks().Acquire(lock_owner_, lock.resource, lock.mode, lock.duration, 0, [] {});
+    return true;
+  } catch (const LockTimedOut&) {
+    return false;
+  }
 }
 
 void SessionImpl::RefreshSnapshot() {
