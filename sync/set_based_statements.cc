@@ -10,32 +10,42 @@ namespace {
 // still kept while RELEASE is 0, exactly as the per-container statements ask.
 const std::string kHeldBookings = "SELECT BOOKNO FROM WARDERLY WHERE NAMERELEAS = 0";
 
-// The location count and container count statements as conditions on a
-// location key and a container key of the statement around them. The
-// location's is an IN of one set of keys, which a server builds once, rather
-// than a search of WRIPROP for every row: the writes, and so the time
-// bookings wait for them, are many times shorter (on the stand-in, 20 times
-// over 10,000 containers). A NULL key holds no property either way.
-std::string HoldsProperty(const std::string& ALocKey) {
-  return ALocKey + " IN (SELECT p.LOCKEY FROM WRIPROP p WHERE p.BOOKNO IN (" + kHeldBookings + "))";
-}
+// The locations that hold property, as the location count statement finds
+// them. A NULL key holds no property.
+const std::string kPropertyHeldIn = "FROM WRIPROP p WHERE p.BOOKNO IN (" + kHeldBookings + ")";
 
-std::string HoldsItems(const std::string& ALocKey, const std::string& AContainerKey) {
-  return "EXISTS (SELECT * FROM WRPITEMS i WHERE i.LOCKEY = " + ALocKey +
-         " AND i.CONTAINERID = " + AContainerKey + " AND i.RELEASE = 0 AND i.BOOKNO IN (" +
-         kHeldBookings + "))";
-}
+// Containers whose location is not in CFGPROPL belong to no location the
+// pass walks: it neither decides nor writes their flags.
+const std::string kOfALocation = "LOCKEY IN (SELECT LOCKEY FROM CFGPROPL)";
 
 // A container is available unless its location holds property and it holds
-// items; a location is available unless it holds property and has no
-// container without items (none at all included).
-const std::string kContainerFlag = "CASE WHEN " + HoldsProperty("CFGPROPC.LOCKEY") + " AND " +
-                                   HoldsItems("CFGPROPC.LOCKEY", "CFGPROPC.CONTAINERID") +
-                                   " THEN 0 ELSE 1 END";
+// items. The containers that are not come as one set `f`, which a server
+// builds once and joins, rather than from a search of WRPITEMS for each
+// container in both the SET and the WHERE: the write transaction, and so the
+// time bookings wait for it, is that much shorter. An item with a NULL key is
+// in no container.
+const std::string kContainerFlag = "CASE WHEN f.LOCKEY IS NULL THEN 1 ELSE 0 END";
+const std::string kWriteContainerFlags =
+    "UPDATE CFGPROPC SET AVAILABLE = " + kContainerFlag +
+    " FROM CFGPROPC LEFT JOIN (SELECT DISTINCT i.LOCKEY, i.CONTAINERID FROM WRPITEMS i WHERE "
+    "i.RELEASE = 0 AND i.BOOKNO IN (" +
+    kHeldBookings + ") AND i.LOCKEY IN (SELECT p.LOCKEY " + kPropertyHeldIn +
+    ")) f ON f.LOCKEY = CFGPROPC.LOCKEY AND f.CONTAINERID = CFGPROPC.CONTAINERID WHERE CFGPROPC." +
+    kOfALocation + " AND (CFGPROPC.AVAILABLE IS NULL OR CFGPROPC.AVAILABLE <> " + kContainerFlag +
+    ")";
+
+// A location is available unless it holds property (the set `h`) and has no
+// container without items (none at all included). Its containers' flags,
+// written just before in this transaction from the same facts, say which have
+// items: asking WRPITEMS again would double the work.
 const std::string kLocationFlag =
-    "CASE WHEN " + HoldsProperty("CFGPROPL.LOCKEY") +
-    " AND NOT EXISTS (SELECT * FROM CFGPROPC c WHERE c.LOCKEY = CFGPROPL.LOCKEY AND NOT " +
-    HoldsItems("c.LOCKEY", "c.CONTAINERID") + ") THEN 0 ELSE 1 END";
+    "CASE WHEN h.LOCKEY IS NOT NULL AND NOT EXISTS (SELECT * FROM CFGPROPC c WHERE c.LOCKEY = "
+    "CFGPROPL.LOCKEY AND (c.AVAILABLE IS NULL OR c.AVAILABLE <> 0)) THEN 0 ELSE 1 END";
+const std::string kWriteLocationFlags =
+    "UPDATE CFGPROPL SET AVAILABLE = " + kLocationFlag +
+    " FROM CFGPROPL LEFT JOIN (SELECT DISTINCT p.LOCKEY " + kPropertyHeldIn +
+    ") h ON h.LOCKEY = CFGPROPL.LOCKEY WHERE CFGPROPL.AVAILABLE IS NULL OR CFGPROPL.AVAILABLE <> " +
+    kLocationFlag;
 
 void SetText(TCustomDADataSet& AQuery, const std::string& AText) {
   AQuery.Close();
@@ -71,10 +81,6 @@ bool HasKeys(const TCustomDADataSet& AQuery, bool AContainer) {
          !(AContainer && AQuery.FieldByName("CONTAINERID").IsNull());
 }
 
-// Containers whose location is not in CFGPROPL belong to no location the
-// pass walks: it neither decides nor writes their flags.
-const std::string kOfALocation = "LOCKEY IN (SELECT LOCKEY FROM CFGPROPL)";
-
 // Passes on one jail database, whichever machine runs them, queue for this
 // lock rather than deadlock on converting their locks to write the flags.
 const std::string kTakePassLock =
@@ -108,11 +114,9 @@ TFlagDrift BeginAndWriteFlags(TCustomDADataSet& AQuery) {
           "SET DEADLOCK_PRIORITY LOW\r\nBEGIN TRANSACTION\r\n" + kTakePassLock +
               "IF @lock < 0 RAISERROR('The pass could not take its lock on the jail database.', "
               "16, 1)\r\nELSE\r\nBEGIN\r\n" +
-              kHoldFacts + "UPDATE CFGPROPC SET AVAILABLE = " + kContainerFlag + " WHERE " +
-              kOfALocation + " AND (AVAILABLE IS NULL OR AVAILABLE <> " + kContainerFlag +
-              ")\r\nDECLARE @containers int\r\nSET @containers = @@ROWCOUNT\r\n"
-              "UPDATE CFGPROPL SET AVAILABLE = " +
-              kLocationFlag + " WHERE AVAILABLE IS NULL OR AVAILABLE <> " + kLocationFlag +
+              kHoldFacts + kWriteContainerFlags +
+              "\r\nDECLARE @containers int\r\nSET @containers = @@ROWCOUNT\r\n" +
+              kWriteLocationFlags +
               "\r\nSELECT @@ROWCOUNT AS LOCATIONS, @containers AS CONTAINERS\r\nEND");
   AQuery.Execute();
   if (!AQuery.Active() || AQuery.Eof()) {

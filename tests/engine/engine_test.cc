@@ -132,6 +132,19 @@ const std::vector<Case> kCollation = {
     {"DuplicateKeyIgnoresCase", "CREATE TABLE t (k varchar(5) PRIMARY KEY); INSERT t VALUES ('ab')",
      "INSERT t VALUES ('AB')",
      "msg 2627,14,1,line 1: Violation of PRIMARY KEY constraint 'PK__t__"},
+    // An accented letter sorts with its base letter wherever it stands: first,
+    // after an ASCII prefix, or in the longer of two texts equal up to the
+    // shorter's end (which is shorter in characters, whatever its bytes).
+    {"AccentsSortWithTheirLetter",
+     "CREATE TABLE t (v varchar(10)); INSERT t VALUES ('EB'), ('ÉA'), ('xEb'), ('xÉa'), ('ab'), "
+     "('abé'), ('abC'), ('aé'), ('ad ')",
+     "SELECT v FROM t ORDER BY v",
+     "row: 'ab'\nrow: 'abC'\nrow: 'abé'\nrow: 'ad '\nrow: 'aé'\nrow: 'ÉA'\nrow: 'EB'\nrow: "
+     "'xÉa'\nrow: 'xEb'"},
+    {"KeysEqualUpToCaseAndBlanks",
+     "CREATE TABLE t (k varchar(10) PRIMARY KEY); INSERT t VALUES ('2026000001'), ('x_Y')",
+     "SELECT COUNT(*) FROM t WHERE k IN ('2026000001  ', 'X_y', '2026000001a', '202600000')",
+     "row: 2"},
 };
 INSTANTIATE_TEST_SUITE_P(Collation, ResponseTest, ::testing::ValuesIn(kCollation),
                          [](const auto& info) { return info.param.name; });
@@ -197,6 +210,10 @@ const std::vector<Case> kStatements = {
      "row: 2"},
     {"ImplicitTransactions", "SET IMPLICIT_TRANSACTIONS ON; CREATE TABLE t (a int)",
      "SELECT @@TRANCOUNT", "row: 1"},
+    {"TopInASubqueryTakesKeyOrder",
+     "CREATE TABLE t (k varchar(5) PRIMARY KEY, v int); INSERT t VALUES ('c', 30), ('a', 10), "
+     "('b', 20)",
+     "SELECT k FROM t WHERE v IN (SELECT TOP 1 v FROM t)", "row: 'a'"},
 };
 INSTANTIATE_TEST_SUITE_P(Statements, ResponseTest, ::testing::ValuesIn(kStatements),
                          [](const auto& info) { return info.param.name; });

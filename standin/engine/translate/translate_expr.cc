@@ -484,7 +484,7 @@ std::string Translator::Condition(const Expr& e, const Scope& scope) {
     case ExprKind::InSelect: {
       Typed a = Expression(*e.args[0], scope);
       std::string sub;
-      std::vector<Column> cols = Query(*e.subquery, &scope, sub);
+      std::vector<Column> cols = Query(*e.subquery, &scope, sub, true);
       if (cols.size() != 1) throw SubqueryColumns();
       if (!SameFamily(a.type, cols[0].type) && !a.null_literal &&
           Precedence(cols[0].type.id) > Precedence(a.type.id))
@@ -495,7 +495,7 @@ std::string Translator::Condition(const Expr& e, const Scope& scope) {
     }
     case ExprKind::Exists: {
       std::string sub;
-      Query(*e.subquery, &scope, sub);
+      Query(*e.subquery, &scope, sub, true);
       return std::string(e.negated ? "(NOT " : "(") + "EXISTS (" + sub + "))";
     }
     default:

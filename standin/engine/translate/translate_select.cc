@@ -196,7 +196,8 @@ std::string Translator::ClusteredOrder(const Scope& scope) {
   return sql;
 }
 
-std::vector<Column> Translator::Query(const Select& select, const Scope* outer, std::string& sql) {
+std::vector<Column> Translator::Query(const Select& select, const Scope* outer, std::string& sql,
+                                      bool as_set) {
   Scope scope;
   std::vector<std::string> items;
   std::vector<bool> untyped;
@@ -238,7 +239,10 @@ std::vector<Column> Translator::Query(const Select& select, const Scope* outer, 
     order_scope = nullptr;
   }
   sql += OrderBy(select, columns, order_scope);
-  if (select.order_by.empty() && order_scope && select.group_by.empty() && !select.distinct)
+  // A set's order would only keep SQLite walking an index where reading the
+  // table is cheaper; unless TOP picks rows along it.
+  if (select.order_by.empty() && order_scope && select.group_by.empty() && !select.distinct &&
+      !(as_set && !select.top))
     sql += ClusteredOrder(scope);
   if (select.top) {
     if (select.top_percent) throw NotSupported("TOP PERCENT");

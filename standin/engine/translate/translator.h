@@ -66,8 +66,10 @@ class Translator {
  public:
   explicit Translator(Resolver& resolver) : resolver_(resolver) {}
 
-  // A whole SELECT (with UNION, ORDER BY, TOP).
-  std::vector<Column> Query(const Select& select, const Scope* outer, std::string& sql);
+  // A whole SELECT (with UNION, ORDER BY, TOP). `as_set`: only which rows it
+  // yields matters (IN, EXISTS), not their order.
+  std::vector<Column> Query(const Select& select, const Scope* outer, std::string& sql,
+                            bool as_set = false);
   // An expression typed in `scope`.
   Typed Expression(const Expr& e, const Scope& scope);
   // A search condition (WHERE, ON, HAVING) in `scope`.

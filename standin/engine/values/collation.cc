@@ -60,6 +60,35 @@ std::vector<char32_t> TrimmedUpper(std::string_view text) {
   return chars;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string_view TrimmedRight(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+unsigned char AsciiUpper(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// CompareCi over the decoded characters: accented letters sort with their base.
+int CompareDecoded(std::string_view a, std::string_view b) {
+  std::vector<char32_t> x = TrimmedUpper(a);
+  std::vector<char32_t> y = TrimmedUpper(b);
+  std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char32_t bx = BaseLetter(x[i]), by = BaseLetter(y[i]);
+    if (bx != by) return bx < by ? -1 : 1;
+  }
+  if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+  for (std::size_t i = 0; i < n; ++i)
+    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  return 0;
+}
+
 bool IsCodePage1252(char32_t c) {
   static constexpr char32_t kHigh[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
@@ -188,16 +217,20 @@ std::size_t CharCount(std::string_view utf8) {
 }
 
 int CompareCi(std::string_view a, std::string_view b) {
-  std::vector<char32_t> x = TrimmedUpper(a);
-  std::vector<char32_t> y = TrimmedUpper(b);
-  std::size_t n = std::min(x.size(), y.size());
+  // SQLite calls this for every step of a search through text keys, which are
+  // nearly always ASCII: compare bytes until one is not. An ASCII letter has
+  // no accent, so an ASCII prefix orders as its upper case does; past the
+  // shorter text (in bytes) the longer has characters left, and follows.
+  a = TrimmedRight(a);
+  b = TrimmedRight(b);
+  const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    char32_t bx = BaseLetter(x[i]), by = BaseLetter(y[i]);
-    if (bx != by) return bx < by ? -1 : 1;
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) return CompareDecoded(a, b);
+    if (x != y && AsciiUpper(x) != AsciiUpper(y)) return AsciiUpper(x) < AsciiUpper(y) ? -1 : 1;
   }
-  if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-  for (std::size_t i = 0; i < n; ++i)
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   return 0;
 }
 
@@ -223,9 +256,7 @@ std::string LowerCase(std::string_view text) {
 }
 
 std::string ToCodePage1252(std::string_view text) {
-  bool ascii = std::all_of(text.begin(), text.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return std::string(text);
+  if (IsAscii(text)) return std::string(text);
   std::vector<char32_t> chars = DecodeUtf8(text);
   for (char32_t& c : chars)
     if (!IsCodePage1252(c)) c = '?';
