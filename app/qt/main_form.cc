@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <utility>
 
 #include "app/application_title.h"
 #include "app/main_form_layout.h"
@@ -212,7 +213,20 @@ std::string TfrmSynchPropertyLocationsMain::LogText() const {
   return text.toStdString();
 }
 
+// The log takes the pass's lines a paint at a time: inserting them one by
+// one re-lays and re-measures the document for every line, which nobody sees
+// between two paints.
 void TfrmSynchPropertyLocationsMain::GoSynchPropertyLocations() {
+  struct HeldLog {
+    TfrmSynchPropertyLocationsMain& Form;
+    explicit HeldLog(TfrmSynchPropertyLocationsMain& AForm) : Form(AForm) {
+      Form.FHoldingLog = true;
+    }
+    ~HeldLog() {
+      Form.FHoldingLog = false;
+      Form.AppendToLog(std::exchange(Form.FHeldLog, {}));
+    }
+  } held(*this);
   FComponents->GoSynchPropertyLocations(*this);
   PaintNow();
 }
@@ -246,23 +260,48 @@ void TfrmSynchPropertyLocationsMain::SetWhatHappenCaption(const std::string& ACa
 }
 
 void TfrmSynchPropertyLocationsMain::AppendLogLine(const std::string& ALine) {
+  const QString line = QString::fromStdString(ALine);
+  if (FHoldingLog) {
+    FHeldLog.append(line);
+  } else {
+    AppendToLog({line});
+  }
+}
+
+namespace {
+
+// Whether text ending in `ALast` ends in a line break once inserted: a
+// cursor's insertText makes a paragraph of LF, CR and CR LF.
+bool IsBreak(QChar ALast) {
+  return ALast == '\n' || ALast == '\r' || ALast == QChar::ParagraphSeparator ||
+         ALast == QChar::LineSeparator;
+}
+
+}  // namespace
+
+void TfrmSynchPropertyLocationsMain::AppendToLog(const QStringList& ALines) {
+  if (ALines.isEmpty()) return;
   QTextDocument* document = Memo1->document();
   // The document's last character is always its closing paragraph
   // separator; the one before it tells whether the text ends in a break.
-  const QChar last = document->characterAt(document->characterCount() - 2);
-  const bool endsInBreak =
-      document->isEmpty() || last == QChar::ParagraphSeparator || last == QChar::LineSeparator;
+  bool endsInBreak =
+      document->isEmpty() || IsBreak(document->characterAt(document->characterCount() - 2));
+  QString added;
+  for (const QString& line : ALines) {
+    const QString piece = endsInBreak ? line + '\n' : '\n' + line;
+    added += piece;
+    endsInBreak = IsBreak(piece.back());
+  }
   const bool follow = LogViewAtEnd();
-  const QString line = QString::fromStdString(ALine);
-  // Scrolling a line on would move the view's pixels at once, every line;
-  // with the view's updates held back it only moves where the next paint
-  // draws the text from.
+  // Scrolling the lines on would move the view's pixels at once; with the
+  // view's updates held back it only moves where the next paint draws the
+  // text from.
   QWidget* view = Memo1->viewport();
   view->setUpdatesEnabled(false);
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(endsInBreak ? line + '\n' : '\n' + line);
-  // The caret at the end moved on with the text: showing it shows the line.
+  cursor.insertText(added);
+  // The caret at the end moved on with the text: showing it shows the lines.
   if (follow) Memo1->ensureCursorVisible();
   view->setUpdatesEnabled(true);
 }
@@ -279,6 +318,7 @@ bool TfrmSynchPropertyLocationsMain::LogViewAtEnd() const {
 // instead would deliver timers, posted events and the window manager's close
 // request in the middle of the pass, even with user input held back.
 void TfrmSynchPropertyLocationsMain::PaintChanges() {
+  AppendToLog(std::exchange(FHeldLog, {}));
   QEvent request(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(this, &request);
 }

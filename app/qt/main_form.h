@@ -4,6 +4,7 @@
 // components and shows the synchronization pass through TMainFormView.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ class TfrmSynchPropertyLocationsMain : public QWidget, public TMainFormView {
   // Appends `ALine` with a line break after it, or before it when the text
   // does not end in one (the operator typed after the last line). A view at
   // the end of the log (LogViewAtEnd) scrolls on to show the line; any other
-  // stays where it is.
+  // stays where it is. During the pass the line is held until the next paint.
   void AppendLogLine(const std::string& ALine) override;
 
  protected:
@@ -62,6 +63,8 @@ class TfrmSynchPropertyLocationsMain : public QWidget, public TMainFormView {
   QWidget* Control(TMainFormControlId AId) const;
   // The caret at the end of the log, and in view.
   bool LogViewAtEnd() const;
+  // Appends `ALines` to the log as AppendLogLine says, in one insertion.
+  void AppendToLog(const QStringList& ALines);
   // Sets a label's text and size.
   static void SetCaption(QLabel* ALabel, const std::string& ACaption);
   // Runs a click handler as the application's default handler would: an
@@ -71,6 +74,9 @@ class TfrmSynchPropertyLocationsMain : public QWidget, public TMainFormView {
   std::unique_ptr<TMainFormComponents> FComponents;
   double FScale = 1.0;
   bool FCentred = false;
+  // The pass's log lines since the last paint, while FHoldingLog.
+  bool FHoldingLog = false;
+  QStringList FHeldLog;
   QSize FNormalSize;
   QProgressBar* ProgressBar1 = nullptr;
   QLabel* lblWhatHappen = nullptr;

@@ -17,19 +17,38 @@ std::string RequestOf(const std::string& ATraceLine) {
   return ATraceLine.substr(ATraceLine.find(' ') + 1);
 }
 
+namespace {
+
+// The window, noting the trace's size and the log's length in bytes as the
+// pass hands it each line: the log view takes the lines a paint at a time.
+class LineNotingWindow : public TfrmSynchPropertyLocationsMain {
+ public:
+  LineNotingWindow(const platform::Disk& ADisk, const standin_test::StandinServer& AServer)
+      : TfrmSynchPropertyLocationsMain(ADisk), FServer(AServer) {}
+
+  void AppendLogLine(const std::string& ALine) override {
+    FLength += ALine.size() + 1;
+    FChanges.emplace_back(FServer.traceSize(), FLength);
+    TfrmSynchPropertyLocationsMain::AppendLogLine(ALine);
+  }
+
+  const std::vector<std::pair<std::uintmax_t, std::size_t>>& Changes() const { return FChanges; }
+
+ private:
+  const standin_test::StandinServer& FServer;
+  std::size_t FLength = 0;
+  std::vector<std::pair<std::uintmax_t, std::size_t>> FChanges;
+};
+
+}  // namespace
+
 ReferencePass::ReferencePass(FaultJail& AJail) {
-  TfrmSynchPropertyLocationsMain window(AJail.Site());
+  standin_test::StandinServer& server = AJail.Server();
+  LineNotingWindow window(AJail.Site(), server);
   window.show();
   app_test::ModalAnswerer answerer;
-  standin_test::StandinServer& server = AJail.Server();
   const std::uintmax_t start = server.traceSize();
-  // (trace size, log length in bytes) at every change of the log
-  std::vector<std::pair<std::uintmax_t, std::size_t>> changes;
   QPlainTextEdit* memo = window.findChild<QPlainTextEdit*>("Memo1");
-  QObject::connect(memo->document(), &QTextDocument::contentsChanged, [&] {
-    changes.emplace_back(server.traceSize(),
-                         static_cast<std::size_t>(memo->toPlainText().toUtf8().size()));
-  });
   QTest::mouseClick(window.findChild<QPushButton*>("btnStart"), Qt::LeftButton);
   if (answerer.Texts() !=
       std::vector<std::string>{"Property Locations Synchronization Completed"}) {
@@ -46,7 +65,7 @@ ReferencePass::ReferencePass(FaultJail& AJail) {
   }
   FLog = memo->toPlainText().toStdString();
   FLogBefore.assign(FRequests.size() + 1, 0);
-  for (const auto& [size, length] : changes) {
+  for (const auto& [size, length] : window.Changes()) {
     const std::size_t sent =
         static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), size) - ends.begin());
     for (std::size_t i = sent; i < FLogBefore.size(); ++i) FLogBefore[i] = length;
